@@ -1,5 +1,6 @@
-# Test binaries (Linux hosts and the mingw cross builds; an MSVC build makes only the program): one native GoogleTest binary per subsystem (CTest, each test listed), and one
-# Windows GoogleTest binary per subsystem run whole under wine64 (scripts/wine-run.sh).
+# Test binaries (Linux hosts and the mingw cross builds; an MSVC build makes only the program): one
+# native GoogleTest binary per subsystem (CTest, each test listed), and one Windows GoogleTest
+# binary per subsystem and width, run whole under Wine (scripts/wine-run.sh runs either width).
 enable_testing()
 
 if(MINGW)
@@ -28,8 +29,8 @@ function(zorvi_native_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# zorvi_wine_test(<name> SOURCES ... LIBS ...): built by the Windows presets; the win64 preset runs
-# it under wine64 as one CTest entry (gtest prints every case).
+# zorvi_wine_test(<name> SOURCES ... LIBS ...): built by both Windows presets and run under Wine as
+# one CTest entry each (gtest prints every case), so code that is wrong only at 32 bits fails too.
 function(zorvi_wine_test name)
   if(NOT MINGW)
     return()
@@ -38,8 +39,7 @@ function(zorvi_wine_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${ZORVI_GTEST_LIBS} ${ZORVI_GTEST_MAIN} zorvi_warnings)
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
-  endif()
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh $<TARGET_FILE:${name}>)
+  # wine-run.sh exits 77 for a 32-bit program on a kernel that cannot run one (scripts/ia32.sh).
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 endfunction()

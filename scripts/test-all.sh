@@ -1,23 +1,21 @@
 #!/usr/bin/env bash
-# Builds the presets and runs every test: the native suite (AddressSanitizer and UBSan), the
-# threaded suites under ThreadSanitizer, the Windows suites under wine64 on a private X display,
-# the end-to-end scenarios in the virtual test room, and a short run of every fuzz target.
-# Installs what is missing.
+# Builds the presets and runs every test: the native suite (AddressSanitizer and UBSan, with the
+# check that every tool used comes from a package setup-debian.sh installs), the threaded suites
+# under ThreadSanitizer, the Windows suites at 64 and at 32 bits under Wine on a private X display,
+# the end-to-end scenarios in the virtual test room on the shipped 32-bit build, and a short run of
+# every fuzz target. Installs what is missing.
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 scripts/setup-debian.sh || exit 1
+echo "=== 32-bit programs here: $(scripts/ia32.sh mode 2>&1 | tr '\n' ' ')"
 
 jobs=$(nproc)
 status=0
-for preset in native win64; do
+for preset in native win64 win32; do
   echo "=== build: $preset"
   cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs" || { echo "BUILD FAILED: $preset"; exit 1; }
 done
-# The shipped 32-bit program (wine64 cannot run it; its tests are the 64-bit build's).
-echo "=== build: win32 (ZorviSync.exe)"
-cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs" --target ZorviSync ||
-  { echo "BUILD FAILED: win32"; exit 1; }
 # ThreadSanitizer: the suites whose code runs on several threads.
 threaded_tests=(session_net_tests session_logic_tests input_tests reliability_tests)
 echo "=== build: tsan (${threaded_tests[*]})"
@@ -38,8 +36,11 @@ for suite in "${threaded_tests[@]}"; do
   "$binary" --gtest_brief=1 "${skip[@]}" || status=1
 done
 
-echo "=== tests: win64 under wine64, and the test room (network namespaces, one Xvfb per machine)"
+echo "=== tests: Windows suites at 64 bits under Wine"
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset win64 || status=1
+
+echo "=== tests: Windows suites at 32 bits under Wine, and the test room on the shipped 32-bit ZorviSync.exe"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset win32 || status=1
 
 echo "=== fuzzing: every target on its seeds, briefly (longer runs: FUZZ_SECONDS=600 scripts/fuzz-all.sh)"
 FUZZ_SECONDS=${FUZZ_SECONDS:-10} scripts/fuzz-all.sh || status=1

@@ -84,6 +84,7 @@ def report_rows(listed, seconds, report):
 def run_demo(room, folder, report):
     ctl, controlled = room["ctl"], [room["m1"], room["m2"]]
     machines = [ctl] + controlled
+    report.append(f"Program on every machine: {room.program_under_test}")
     for machine in machines:
         machine.await_profile_line()
 

@@ -1,7 +1,7 @@
 """End-to-end figures in the test room (a measurement, not a test): the time from the scan click to
 the last row listed, and from an xdotool key press on the controller to the key-state label
 changing on each controlled machine (and on the controller itself). Prints median, min and max.
-Run as root after building the win64 preset's ZorviSync, zorvi_probe and zorvi_nvidia_smi:
+Run as root after building the win32 preset's ZorviSync, zorvi_probe and zorvi_nvidia_smi:
 
     /usr/bin/python3 tests/room/measure.py
 

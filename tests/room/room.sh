@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The virtual test room: a controller and controlled machines on one Linux host, each a network
 # namespace on a private /24 with its own Xvfb display, Wine prefix, user and host name, running
-# the real ZorviSync.exe under wine64. Run as root. See docs/ROOM.md.
+# the real ZorviSync.exe under Wine (the shipped 32-bit build by default; the 64-bit build where
+# the kernel does not run 32-bit code). Run as root. See docs/ROOM.md.
 #
 #   room.sh up [machine...]          make the room (default: ctl m1 m2) and start the program
 #   room.sh down                     remove the room: processes, displays, namespaces, prefixes
+#   room.sh template                 make the template Wine prefix that machines copy (up makes it too)
 #   room.sh list                     one JSON line per machine of the room
 #   room.sh exec <machine> <cmd...>  run a command inside a machine
 #   room.sh probe <machine> <args>   run zorvi_probe inside a machine (see zorvi_probe without args)
@@ -22,9 +24,12 @@ ROOM_SCRIPT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REPO=$(cd "$ROOM_SCRIPT_DIR/../.." && pwd)
 ROOM=${ZORVI_ROOM:-main}
 ROOM_HOME=${ZORVI_ROOM_HOME:-$REPO/build/room}
-ZORVI_EXE=${ZORVI_EXE:-$REPO/build/win64/console/ZorviSync.exe}
-ZORVI_PROBE=${ZORVI_PROBE:-$REPO/build/win64/tests/room/zorvi_probe.exe}
-ZORVI_NVIDIA_SMI=${ZORVI_NVIDIA_SMI:-$REPO/build/win64/tests/room/nvidia-smi.exe}
+# The shipped 32-bit build, or the 64-bit one where the kernel does not run 32-bit code.
+ROOM_BUILD=$REPO/build/win32
+[ "$("$REPO/scripts/ia32.sh" mode 2>/dev/null)" = native ] || ROOM_BUILD=$REPO/build/win64
+ZORVI_EXE=${ZORVI_EXE:-$ROOM_BUILD/console/ZorviSync.exe}
+ZORVI_PROBE=${ZORVI_PROBE:-$ROOM_BUILD/tests/room/zorvi_probe.exe}
+ZORVI_NVIDIA_SMI=${ZORVI_NVIDIA_SMI:-$ROOM_BUILD/tests/room/nvidia-smi.exe}
 WINDOW_WAIT_SECONDS=${ZORVI_ROOM_WINDOW_WAIT:-90}
 
 # shellcheck source=lib/machines.sh
@@ -56,8 +61,17 @@ check_inputs() {
   done
   local file
   for file in "$ZORVI_EXE" "$ZORVI_PROBE" "$ZORVI_NVIDIA_SMI"; do
-    [ -f "$file" ] || die "missing $file (build the win64 preset: ZorviSync, zorvi_probe, zorvi_nvidia_smi)"
+    [ -f "$file" ] || die "missing $file (build its preset: ZorviSync, zorvi_probe, zorvi_nvidia_smi)"
   done
+  # The probe reads the program's list view through its memory: the item layouts differ by width.
+  local program_width probe_width
+  program_width=$("$REPO/scripts/ia32.sh" width "$ZORVI_EXE") || exit 1
+  probe_width=$("$REPO/scripts/ia32.sh" width "$ZORVI_PROBE") || exit 1
+  [ "$program_width" = "$probe_width" ] ||
+    die "the probe ($probe_width) and the program ($program_width) differ in width"
+  [ "$program_width" = PE32+ ] || [ "$("$REPO/scripts/ia32.sh" mode 2>/dev/null)" = native ] ||
+    die "this kernel does not run 32-bit programs (scripts/ia32.sh mode): use the win64 build"
+  echo "room: program under test: $ZORVI_EXE ($program_width)" >&2
 }
 
 cmd_up() {
@@ -165,6 +179,7 @@ main() {
   case $command in
     up) cmd_up "$@" ;;
     down) require_root; cmd_down ;;
+    template) machine_ensure_template ;;
     list) cmd_list ;;
     exec) [ $# -ge 2 ] || die "usage: room.sh exec <machine> <command...>"; cmd_exec "$@" ;;
     probe) [ $# -ge 2 ] || die "usage: room.sh probe <machine> <command...>"; cmd_probe "$@" ;;

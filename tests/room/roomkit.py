@@ -16,9 +16,12 @@ import time
 from pathlib import Path
 
 ROOM_SCRIPT = Path(__file__).resolve().parent / "room.sh"
+REPO = ROOM_SCRIPT.parents[2]
+PROGRAM_UNDER_TEST = "room: program under test: "  # room.sh up names the executable and its width
 SKIP_EXIT_CODE = 77          # CTest's SKIP_RETURN_CODE for the room's tests
 SCENARIO_BUDGET_SECONDS = 240  # below the CTest timeout, so teardown always gets its turn
 PROBE_TIMEOUT_SECONDS = 120
+TEMPLATE_TIMEOUT_SECONDS = 420
 
 # The program's own texts (exactly as it shows them).
 TITLE = "Zorvi 局域网键鼠同步器"
@@ -47,6 +50,32 @@ WINDOWS_NAMES = {"win10": "Windows 10", "win81": "Windows 8.1"}
 CONNECTION_LABEL_AT = (8, 449)
 PROFILE_LABEL_AT = (8, 473)
 KEY_STATE_LABEL_AT = (1010, 498)
+
+
+def pe_width(path):
+    """"PE32" for a 32-bit Windows program, "PE32+" for a 64-bit one (the optional header's magic)."""
+    with open(path, "rb") as program:
+        head = program.read(4096)
+    header = struct.unpack_from("<I", head, 0x3C)[0]
+    magic = struct.unpack_from("<H", head, header + 24)[0]
+    return {0x10B: "PE32", 0x20B: "PE32+"}.get(magic, f"not a Windows program (magic {magic:#x})")
+
+
+def room_width():
+    """The width the room runs here: the shipped 32-bit build where the kernel runs 32-bit code,
+    the 64-bit build of the same sources where it does not (scripts/ia32.sh)."""
+    mode = subprocess.run([str(REPO / "scripts" / "ia32.sh"), "mode"], capture_output=True, text=True).stdout
+    return "PE32" if mode.strip() == "native" else "PE32+"
+
+
+def skip_unless_room_runs(program):
+    """Exits as skipped when `program` is not of the width the room runs on this machine."""
+    width, wanted = pe_width(program), room_width()
+    if width != wanted:
+        reason = ("this kernel does not run 32-bit code, so the room runs the 64-bit build" if wanted == "PE32+"
+                  else "this kernel runs 32-bit code, so the room runs the shipped 32-bit build")
+        print(f"SKIPPED: {program} is {width}; {reason} (scripts/ia32.sh mode)", flush=True)
+        sys.exit(SKIP_EXIT_CODE)
 
 
 class CheckFailed(Exception):
@@ -264,6 +293,7 @@ class Room:
     def __init__(self, room_id):
         self.room_id = room_id
         self.machines = {}
+        self.program_under_test = None
         self.env = dict(os.environ, ZORVI_ROOM=room_id)
 
     def run(self, *args, timeout):
@@ -273,6 +303,11 @@ class Room:
         if os.geteuid() != 0:
             print("SKIPPED: the test room needs root (network namespaces)", flush=True)
             sys.exit(SKIP_EXIT_CODE)
+        if "ZORVI_EXE" in os.environ:  # otherwise room.sh picks the build of the right width
+            skip_unless_room_runs(os.environ["ZORVI_EXE"])
+        # The template prefix is made once per room home, before the scenario's budget starts.
+        result = self.run("template", timeout=TEMPLATE_TIMEOUT_SECONDS)
+        check(result.returncode == 0, f"the room's template prefix was not made: {result.stderr.strip()}")
         signal.signal(signal.SIGALRM, self._out_of_time)
         signal.signal(signal.SIGTERM, self._out_of_time)
         signal.alarm(SCENARIO_BUDGET_SECONDS)
@@ -281,6 +316,10 @@ class Room:
         if result.returncode != 0:
             self.run("down", timeout=120)
             raise CheckFailed(f"the room did not start: {result.stderr.strip()}")
+        for line in result.stderr.splitlines():
+            step(line)
+            if line.startswith(PROGRAM_UNDER_TEST):
+                self.program_under_test = line[len(PROGRAM_UNDER_TEST):]
         for line in result.stdout.splitlines():
             description = json.loads(line)
             self.machines[description["name"]] = Machine(self, description)

@@ -17,7 +17,7 @@ HERE = Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, str(HERE.parent))
 from roomkit import (COLUMNS, DEFAULT_BOX_TITLE, SHOT_SAVED, TITLE, VERSION_PANE, CheckFailed,  # noqa: E402
-                     Snapshot, check, run_captured, step, wait_until)
+                     Snapshot, check, run_captured, skip_unless_room_runs, step, wait_until)
 
 REPO = HERE.parent.parent.parent
 WINE = "/usr/lib/wine/wine64" if os.path.exists("/usr/lib/wine/wine64") else "wine"
@@ -154,7 +154,8 @@ def check_nvidia_standin(session, standin):
 
 def main():
     probe, fixture, standin, prefix = sys.argv[1:5]
-    subprocess.run([str(REPO / "scripts" / "wine-prefix.sh"), prefix], check=True, timeout=300)
+    skip_unless_room_runs(probe)
+    subprocess.run([str(REPO / "scripts" / "wine-prefix.sh"), prefix], check=True, timeout=600)
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
                              "1920x1080x24"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)

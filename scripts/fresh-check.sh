@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# A maintainer's check that the README's two commands work on a newcomer's machine: makes a minimal
+# Debian 12 chroot (debootstrap --variant=minbase, the mirror taken from this host's apt sources),
+# clones the committed checkout into it and runs, as root there, `bash scripts/run.sh` and then
+# `bash .ci/run`, printing each command's exit code and closing lines. Slow (a fresh install and
+# two full builds): not part of CI. Needs root. Uncommitted changes are not checked.
+#
+#   scripts/fresh-check.sh [--keep]    --keep leaves the chroot and its logs for a look afterwards
+#
+# Environment: FRESH_CHECK_DIR (where the chroot is made, default build/fresh-check).
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+keep=0
+[ "${1:-}" = --keep ] && keep=1
+[ "$(id -u)" -eq 0 ] || { echo "fresh-check: needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
+
+work=${FRESH_CHECK_DIR:-$repo/build/fresh-check}
+root=$work/root
+logs=$work/logs
+
+# Debian's own entries of this host's apt sources, one-line form: "URI SUITE COMPONENTS".
+host_debian_sources() {
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] || continue
+    awk '$1 == "deb" { i = 2; if ($2 ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+                       uri = $i; suite = $(i + 1); comps = ""; for (j = i + 2; j <= NF; j++) comps = comps " " $j
+                       print uri, suite, comps }' "$file"
+  done
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    awk 'function flush() { if (types ~ /(^| )deb( |$)/) { n = split(suites, s, " ")
+                              for (k = 1; k <= n; k++) { m = split(uris, u, " "); for (l = 1; l <= m; l++) print u[l], s[k], comps } }
+                            types = uris = suites = comps = "" }
+         /^[ \t]*$/ { flush(); next }
+         /^Types:/ { sub(/^Types:[ \t]*/, ""); types = $0 }
+         /^URIs:/ { sub(/^URIs:[ \t]*/, ""); uris = $0 }
+         /^Suites:/ { sub(/^Suites:[ \t]*/, ""); suites = $0 }
+         /^Components:/ { sub(/^Components:[ \t]*/, ""); comps = $0 }
+         END { flush() }' "$file"
+  done | awk '$2 ~ /^bookworm/ && $1 ~ /\/debian(-security)?\/?$/'
+}
+
+unmount_all() {
+  local mount_point
+  for mount_point in run dev sys proc; do
+    if mountpoint -q "$root/$mount_point"; then
+      umount -R "$root/$mount_point" 2>/dev/null || umount -R -l "$root/$mount_point"
+    fi
+  done
+}
+
+cleanup() {
+  # Ends whatever the commands left running in the chroot (Xvfb, Wine) before unmounting.
+  local pid
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill -KILL "$pid" 2>/dev/null
+  done
+  sleep 1
+  unmount_all
+  if [ $keep -eq 1 ]; then
+    echo "fresh-check: kept $root (remove it with: rm -rf --one-file-system $root)"
+  else
+    rm -rf --one-file-system "$root"
+  fi
+}
+
+sources=$(host_debian_sources)
+mirror=$(echo "$sources" | awk '$2 == "bookworm" { print $1; exit }')
+[ -n "$mirror" ] || { echo "fresh-check: no Debian bookworm entry in this host's apt sources" >&2; exit 1; }
+command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
+
+if [ -e "$root" ]; then
+  unmount_all
+  rm -rf --one-file-system "$root"
+fi
+mkdir -p "$root" "$logs"
+trap cleanup EXIT
+
+echo "=== fresh-check: debootstrap --variant=minbase bookworm (mirror from this host's apt sources)"
+started=$SECONDS
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$logs/debootstrap.log" 2>&1 ||
+  { tail -20 "$logs/debootstrap.log"; exit 1; }
+echo "$sources" | awk '{ print "deb", $0 }' >"$root/etc/apt/sources.list"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+# No service of a package starts inside the chroot.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod +x "$root/usr/sbin/policy-rc.d"
+echo "chroot made in $((SECONDS - started)) s"
+
+mount -t proc proc "$root/proc"
+mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
+mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev"
+mount -t tmpfs tmpfs "$root/run"
+
+git clone -q "$repo" "$root/root/zorvi-sync"
+echo "cloned $(git -C "$repo" log -1 --format='%h %s')"
+
+in_chroot() {
+  chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 CI=true \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    bash -c "cd /root/zorvi-sync && $1" </dev/null
+}
+
+overall=0
+run_step() {
+  local name=$1 command=$2 log=$logs/$1.log code
+  echo "=== fresh-check: $command"
+  started=$SECONDS
+  in_chroot "$command" >"$log" 2>&1 && code=0 || code=$?
+  echo "--- $command: exit $code after $((SECONDS - started)) s; its closing lines:"
+  tail -n "$3" "$log" | sed 's/^/    /'
+  [ $code -eq 0 ] || overall=1
+}
+
+run_step demo "bash scripts/run.sh" 40
+run_step ci "bash .ci/run" 25
+echo "logs: $logs"
+[ $overall -eq 0 ] && echo "FRESH CHECK PASSED" || echo "FRESH CHECK FAILED"
+exit $overall
