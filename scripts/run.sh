@@ -24,5 +24,5 @@ fi
 cmake --preset $preset >/dev/null
 cmake --build --preset $preset --target ZorviSync zorvi_probe zorvi_nvidia_smi
 export ZORVI_EXE=$repo/build/$preset/console/ZorviSync.exe ZORVI_PROBE=$repo/build/$preset/tests/room/zorvi_probe.exe
-export ZORVI_NVIDIA_SMI=$repo/build/$preset/tests/room/nvidia-smi.exe ZORVI_ROOM_HOME=${ZORVI_ROOM_HOME:-$repo/build/room}
+export ZORVI_NVIDIA_SMI=$repo/build/$preset/tests/room/nvidia-smi.exe
 exec "${as_root[@]}" /usr/bin/python3 tests/room/demo.py build/demo

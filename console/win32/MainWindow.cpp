@@ -15,6 +15,7 @@
 #include "console/win32/SaveFileDialog.h"
 #include "console/win32/ScreenCapture.h"
 #include "console/win32/ShellUserFolders.h"
+#include "console/win32/WindowDpi.h"
 #include "input/InputBroadcast.h"
 #include "input/InputCapture.h"
 #include "input/InputReplay.h"
@@ -170,9 +171,12 @@ bool MainWindow::create(HINSTANCE instance, int showCommand) {
     return false;
   }
   const std::wstring title = wideFromGbk(MAIN_WINDOW_TITLE);
+  // The first size follows the primary display's scale; creating the controls corrects it when the
+  // window lands on a monitor of another scale.
+  const int dpi = systemDpi();
   const HWND window = CreateWindowExW(0, WINDOW_CLASS, title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                                      CW_USEDEFAULT, CW_USEDEFAULT, MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT, nullptr,
-                                      nullptr, instance, this);
+                                      CW_USEDEFAULT, CW_USEDEFAULT, scaledForDpi(MAIN_WINDOW_WIDTH, dpi),
+                                      scaledForDpi(MAIN_WINDOW_HEIGHT, dpi), nullptr, nullptr, instance, this);
   if (window == nullptr) {
     return false;
   }
@@ -216,6 +220,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_DPICHANGED:
+      onDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_CTLCOLORSTATIC: {
       // The labels are transparent: their text is drawn straight on the window's background.
       const auto dc = reinterpret_cast<HDC>(wParam);
@@ -241,11 +248,6 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void MainWindow::createControls() {
   const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
-  // A face every Chinese Windows has; DEFAULT_CHARSET lets the system pick glyphs for any text.
-  const std::wstring face = wideFromGbk(UI_FONT_FACE);
-  font_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
-
   // The status bar keeps the place of the layout instead of docking itself to the bottom edge.
   const HWND statusBar =
       CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN,
@@ -255,7 +257,6 @@ void MainWindow::createControls() {
   SendMessageW(statusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(paneEdges));
   SendMessageW(statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(wideFromGbk(STATUS_CREDIT).c_str()));
   SendMessageW(statusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(wideFromGbk(STATUS_VERSION).c_str()));
-  SendMessageW(statusBar, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
 
   for (const ControlPlace& place : MAIN_WINDOW_CONTROLS) {
     const wchar_t* windowClass = L"STATIC";
@@ -283,10 +284,9 @@ void MainWindow::createControls() {
         windowClass = STATUSCLASSNAMEW;
         break;
     }
-    const HWND child = CreateWindowExW(exStyle, windowClass, wideFromGbk(place.text).c_str(), style, place.left,
-                                       place.top, place.width, place.height, window_,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(place.id)), instance, nullptr);
-    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    CreateWindowExW(exStyle, windowClass, wideFromGbk(place.text).c_str(), style, place.left, place.top,
+                    place.width, place.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(place.id)),
+                    instance, nullptr);
   }
   // The key-state label sits over the status bar's right end.
   SetWindowPos(control(ID_KEY_STATE_LABEL), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -302,6 +302,47 @@ void MainWindow::createControls() {
     description.iSubItem = static_cast<int>(column);
     SendMessageW(list, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&description));
   }
+
+  dpi_ = dpiOfWindow(window_);
+  SetWindowPos(window_, nullptr, 0, 0, scaledForDpi(MAIN_WINDOW_WIDTH, dpi_), scaledForDpi(MAIN_WINDOW_HEIGHT, dpi_),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  applyLayout();
+}
+
+void MainWindow::applyLayout() {
+  const auto scaled = [this](int value) { return scaledForDpi(value, dpi_); };
+  // A face every Chinese Windows has; DEFAULT_CHARSET lets the system pick glyphs for any text.
+  const std::wstring face = wideFromGbk(UI_FONT_FACE);
+  const HFONT font = CreateFontW(-scaled(UI_FONT_PIXELS), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                 face.c_str());
+  const auto place = [&](const ControlPlace& where) {
+    const HWND child = control(where.id);
+    SetWindowPos(child, nullptr, scaled(where.left), scaled(where.top), scaled(where.width), scaled(where.height),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  };
+  place(STATUS_BAR_PLACE);
+  for (const ControlPlace& where : MAIN_WINDOW_CONTROLS) {
+    place(where);
+  }
+  const int paneEdges[2] = {scaled(STATUS_CREDIT_PANE_WIDTH), -1};
+  SendMessageW(control(ID_STATUS_BAR), SB_SETPARTS, 2, reinterpret_cast<LPARAM>(paneEdges));
+  for (std::size_t column = 0; column < CLIENT_LIST_COLUMN_COUNT; ++column) {
+    SendMessageW(control(ID_CLIENT_LIST), LVM_SETCOLUMNWIDTH, column, scaled(CLIENT_LIST_COLUMN_WIDTHS[column]));
+  }
+  // The controls hold the new font now; the old one can go.
+  if (font_ != nullptr) {
+    DeleteObject(font_);
+  }
+  font_ = font;
+}
+
+void MainWindow::onDpiChanged(int dpi, const RECT& suggested) {
+  dpi_ = dpi > 0 ? dpi : LAYOUT_DPI;
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  applyLayout();
 }
 
 void MainWindow::onCreated() {

@@ -1,6 +1,7 @@
 #pragma once
 // Where every control of the main window sits and what it first shows. Positions are in pixels
-// relative to the client area.
+// relative to the client area, and every figure here (sizes, column widths, the font's height) is
+// the one at 96 DPI: the window multiplies them by its display's scale (console/DisplayScale.h).
 
 #include <array>
 #include <string_view>
@@ -68,6 +69,7 @@ inline constexpr std::string_view STATUS_VERSION = "软件版本：V 1.0.0.0";
 inline constexpr int STATUS_CREDIT_PANE_WIDTH = 760;
 
 inline constexpr std::string_view UI_FONT_FACE = "Microsoft YaHei UI";
+inline constexpr int UI_FONT_PIXELS = 12;  // character height
 inline constexpr std::string_view TEXT_PROFILE_COPIED = "已复制系统信息到剪切板！";
 inline constexpr std::string_view EXPORT_SHEET_NAME = "123";
 

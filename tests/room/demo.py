@@ -50,17 +50,6 @@ def inside(control, point):
     return left <= point[0] < left + control["rect"][2] and top <= point[1] < top + control["rect"][3]
 
 
-def save_window_png(machine, folder):
-    """A PNG of the window's client area (Wine draws no frame without a window manager)."""
-    view = machine.dump()
-    origin = view.client_origin()
-    width, height = view.window["client"]
-    path = folder / f"{machine.name}.png"
-    machine.shell("import", "-window", "root", "-crop", f"{width}x{height}+{origin[0]}+{origin[1]}", "+repage",
-                  str(path))
-    return path
-
-
 def fraction(point, screen):
     return f"{100 * point[0] / screen[0]:.1f} % across, {100 * point[1] / screen[1]:.1f} % down"
 
@@ -161,7 +150,7 @@ def run_demo(room, folder, report):
     step("operator text sent")
 
     folder.mkdir(parents=True, exist_ok=True)
-    shots = [save_window_png(machine, folder) for machine in machines]
+    shots = [machine.save_window_png(folder / f"{machine.name}.png") for machine in machines]
     report.append("Screenshots: " + ", ".join(str(path) for path in shots))
     owner = (os.environ.get("SUDO_UID"), os.environ.get("SUDO_GID"))
     if all(owner):

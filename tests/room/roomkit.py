@@ -46,7 +46,50 @@ PROFILE_LABELS = ["用户名：", " | SN码：", " | CPU：", " | 内存：", " 
                   " | BIOS版本：", " | 独显驱动版本：", " | VBIOS版本："]
 WINDOWS_NAMES = {"win10": "Windows 10", "win81": "Windows 8.1"}
 
-# Places of the labels in the window's client area (left, top).
+# Every control of the main window at 96 DPI: class, first text, and left, top, width, height in
+# the client area; and the window's outer size. At another DPI each figure is scaled (scaled()).
+LAYOUT_DPI = 96
+WINDOW_SIZE = (1197, 546)
+LAYOUT = [
+    ("Static", "客户机列表：", [8, 6, 240, 24]),
+    ("Button", "扫描局域网客户", [916, 6, 104, 24]),
+    ("Button", "全体选中", [1026, 6, 72, 24]),
+    ("Button", "全体取消", [1104, 6, 72, 24]),
+    ("SysListView32", "", [8, 35, 1168, 296]),
+    ("Button", "导出列表到Excel", [864, 337, 110, 24]),
+    ("Button", "键鼠控制", [982, 337, 99, 24]),
+    ("Button", "解除控制", [1088, 337, 88, 24]),
+    ("Edit", "", [8, 368, 1168, 72]),
+    ("Static", "暂无连接", [8, 449, 960, 24]),
+    ("Button", "本机截图", [984, 448, 80, 24]),
+    ("Button", "服务器发送", [1072, 447, 104, 24]),
+    ("Static", None, [8, 473, 1168, 24]),  # the profile line: written by the start-up thread
+    ("Static", "", [1010, 498, 182, 16]),
+    ("msctls_statusbar32", None, [0, 497, 1191, 20]),
+]
+
+
+def scaled(value, dpi):
+    """A layout figure at `dpi`: value * dpi / 96 to the nearest pixel, halves away from zero (MulDiv)."""
+    product = value * dpi
+    return (abs(product) + LAYOUT_DPI // 2) // LAYOUT_DPI * (1 if product >= 0 else -1)
+
+
+def check_layout_at(snapshot, dpi):
+    """The window's size and every control's rectangle are the layout's figures scaled to `dpi`."""
+    size = [scaled(v, dpi) for v in WINDOW_SIZE]
+    check(snapshot.window["rect"][2:] == size, f"window size {snapshot.window['rect']} at {dpi} DPI, wanted {size}")
+    children = [c for c in snapshot.controls if c["parent"] == "ZorviSyncMainWindow"]
+    check(len(children) == len(LAYOUT), f"{len(children)} controls on the window")
+    for window_class, text, rect in LAYOUT:
+        place = [scaled(v, dpi) for v in rect]
+        found = [c for c in children if c["class"] == window_class and c["rect"] == place]
+        check(len(found) == 1, f"{window_class} at {place} ({dpi} DPI): found {len(found)} in "
+                               f"{[(c['class'], c['rect']) for c in children]}")
+        check(text is None or found[0]["text"] == text, f"{window_class} at {place}: {found[0]['text']!r}")
+
+
+# Places of the labels in the window's client area at 96 DPI (left, top).
 CONNECTION_LABEL_AT = (8, 449)
 PROFILE_LABEL_AT = (8, 473)
 KEY_STATE_LABEL_AT = (1010, 498)
@@ -272,6 +315,19 @@ class Machine:
     def stop_app(self):
         self.room.run("app-stop", self.name, timeout=60)
 
+    def start_app(self):
+        result = self.room.run("app-start", self.name, timeout=150)
+        check(result.returncode == 0, f"the program did not start again on {self.name}: {result.stderr.strip()}")
+
+    def save_window_png(self, path):
+        """A PNG of the window's client area (Wine draws no frame without a window manager)."""
+        view = self.dump()
+        origin = view.client_origin()
+        width, height = view.window["client"]
+        self.shell("import", "-window", "root", "-crop", f"{width}x{height}+{origin[0]}+{origin[1]}", "+repage",
+                   str(path))
+        return path
+
     def await_profile_line(self, seconds=90):
         """The profile line once the start-up thread has written it."""
         return wait_until(f"profile line on {self.name}", seconds,
@@ -290,8 +346,9 @@ class Machine:
 class Room:
     """A room for one scenario: `with Room("scan") as room: room["m1"].dump()`."""
 
-    def __init__(self, room_id):
+    def __init__(self, room_id, machines=()):
         self.room_id = room_id
+        self.machine_names = list(machines)  # empty: the room's default machines
         self.machines = {}
         self.program_under_test = None
         self.env = dict(os.environ, ZORVI_ROOM=room_id)
@@ -312,7 +369,7 @@ class Room:
         signal.signal(signal.SIGTERM, self._out_of_time)
         signal.alarm(SCENARIO_BUDGET_SECONDS)
         step(f"room {self.room_id}: starting")
-        result = self.run("up", timeout=180)
+        result = self.run("up", *self.machine_names, timeout=180)
         if result.returncode != 0:
             self.run("down", timeout=120)
             raise CheckFailed(f"the room did not start: {result.stderr.strip()}")

@@ -7,7 +7,8 @@ ROOM_SUBNET_PREFIX=24
 ROOM_MACHINE_TABLE='ctl|10.77.1.10|1920x1080|operator|NVIDIA GeForce RTX 3060|537.58|94.06.2f.00.9a|win10
 m1|10.77.1.11|1280x1024|tester1|NVIDIA GeForce GTX 1660 SUPER|531.79|90.16.48.00.6c|win10
 m2|10.77.1.12|1600x900|tester2|NVIDIA RTX A2000|528.89|94.06.1e.00.0d|win81
-m3|10.77.1.13|1366x768|tester3|NVIDIA GeForce RTX 4070|546.33|95.04.2e.00.3c|win10'
+m3|10.77.1.13|1366x768|tester3|NVIDIA GeForce RTX 4070|546.33|95.04.2e.00.3c|win10
+m4|10.77.1.14|3840x2160|tester4|NVIDIA GeForce RTX 4090|551.23|95.02.18.80.5f|win10'
 ROOM_DEFAULT_MACHINES=(ctl m1 m2)
 
 # machine_field <machine> <n>: field n (1-based) of the machine's line; fails for unknown names.

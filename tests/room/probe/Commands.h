@@ -32,6 +32,7 @@ int setTextCommand(const Arguments& args);
 int doubleClickProfileCommand(const Arguments& args);
 int closeCommand(const Arguments& args);
 int moveCommand(const Arguments& args);
+int dpiChangedCommand(const Arguments& args);
 int dismissCommand(const Arguments& args);
 int saveFileCommand(const Arguments& args);
 int waitWindowCommand(const Arguments& args);

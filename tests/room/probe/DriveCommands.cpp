@@ -5,6 +5,8 @@
 #include "Commands.h"
 #include "Describe.h"
 #include "ProbeError.h"
+#include "RemoteMemory.h"
+#include "WindowQueries.h"
 
 namespace zorvi::room {
 namespace {
@@ -162,6 +164,32 @@ int moveCommand(const Arguments& args) {
   }
   JsonObject line;
   line.utf8("kind", "move_requested").numbers("to", {parseCoordinate(args[0]), parseCoordinate(args[1])});
+  printLine(line);
+  return EXIT_DONE;
+}
+
+int dpiChangedCommand(const Arguments& args) {
+  if (args.size() != 5) {
+    return EXIT_USAGE;
+  }
+  HWND main = requireMainWindow();
+  const int dpi = parseCoordinate(args[0]);
+  const RECT suggested{parseCoordinate(args[1]), parseCoordinate(args[2]),
+                       parseCoordinate(args[1]) + parseCoordinate(args[3]),
+                       parseCoordinate(args[2]) + parseCoordinate(args[4])};
+  // What Windows sends when the window moves to a monitor of another scale: the new DPI and the
+  // rectangle it suggests, which must live in the program's own memory.
+  RemoteProcess process(main);
+  RemoteBuffer buffer(process, sizeof suggested);
+  buffer.write(0, &suggested, sizeof suggested);
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(buffer.at(0)),
+                           SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &result)) {
+    throw ProbeError("the main window did not answer WM_DPICHANGED");
+  }
+  JsonObject line;
+  line.utf8("kind", "dpi_changed").numbers("dpi", {dpi}).numbers(
+      "suggested", {suggested.left, suggested.top, suggested.right - suggested.left, suggested.bottom - suggested.top});
   printLine(line);
   return EXIT_DONE;
 }

@@ -26,6 +26,7 @@ const std::map<std::wstring, Command>& commandTable() {
       {L"dblclick-profile", doubleClickProfileCommand},
       {L"close", closeCommand},
       {L"move", moveCommand},
+      {L"dpichanged", dpiChangedCommand},
       {L"dismiss", dismissCommand},
       {L"savefile", saveFileCommand},
       {L"wait-window", waitWindowCommand},
@@ -49,6 +50,8 @@ constexpr char USAGE[] =
     "  dblclick-profile           double-click the profile line (STN_DBLCLK)\n"
     "  close                      ask the main window to close (WM_CLOSE)\n"
     "  move <x> <y>               move the main window on the screen\n"
+    "  dpichanged <dpi> <x> <y> <width> <height>\n"
+    "                             send WM_DPICHANGED with that DPI and suggested window rectangle\n"
     "  dismiss [seconds]          report and close a message box, waiting for one\n"
     "  savefile <path> [seconds]  type a path into the save dialog and save\n"
     "  wait-window <seconds>      wait for the main window\n"
@@ -89,6 +92,9 @@ int runCommand(int argc, wchar_t** argv) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Places and sizes in physical pixels, as the program (which is DPI aware) sees them, not scaled
+  // to a DPI-unaware caller.
+  SetProcessDPIAware();
   // Lines end in LF alone, whatever the C runtime would make of them.
   _setmode(_fileno(stdout), _O_BINARY);
   return runCommand(argc, argv);

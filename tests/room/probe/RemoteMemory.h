@@ -1,7 +1,7 @@
 // Memory inside the process that owns a window. List-view and status-bar messages carry pointers
 // that the receiving process dereferences, so the structures they point to must live there.
-// The probe and the target must have the same bitness (both 64-bit in the room): the structures
-// are written in the probe's own layout.
+// The probe and the target must have the same bitness (room.sh refuses a room where they differ):
+// the structures are written in the probe's own layout.
 #pragma once
 
 #include <windows.h>

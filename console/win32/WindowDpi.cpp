@@ -1,0 +1,45 @@
+#include "console/win32/WindowDpi.h"
+
+#include "console/DisplayScale.h"
+
+namespace zorvi {
+namespace {
+
+// Looked up at run time: a direct import of GetDpiForWindow would keep the program from loading on
+// a Windows that predates it.
+using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+
+GetDpiForWindowFunction getDpiForWindow() {
+  static const auto function = [] {
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    FARPROC found = user32 != nullptr ? GetProcAddress(user32, "GetDpiForWindow") : nullptr;
+    return reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void*>(found));
+  }();
+  return function;
+}
+
+int deviceDpi(HWND window) {
+  const HDC dc = GetDC(window);
+  if (dc == nullptr) {
+    return LAYOUT_DPI;
+  }
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(window, dc);
+  return dpi > 0 ? dpi : LAYOUT_DPI;
+}
+
+}  // namespace
+
+int dpiOfWindow(HWND window) {
+  if (const GetDpiForWindowFunction function = getDpiForWindow(); function != nullptr) {
+    const UINT dpi = function(window);
+    if (dpi > 0) {
+      return static_cast<int>(dpi);
+    }
+  }
+  return deviceDpi(window);
+}
+
+int systemDpi() { return deviceDpi(nullptr); }
+
+}  // namespace zorvi
