@@ -153,14 +153,38 @@ TEST_F(Sessions, ControllerGoingAwayReleasesTheLeftButton) {
   EXPECT_EQ(machine->local.log, std::vector<std::string>{"release left"});
 }
 
-TEST_F(Sessions, TheDisconnectDatagramDropsTheConnectionWithoutAnEventHere) {
+TEST_F(Sessions, TheDisconnectDatagramDropsTheConnectionAndShowsItOnTheLabel) {
   auto machine = controlledMachine("frank");
   answerScan(*machine);
   machine->lan.discovery().datagramArrived(TEXT_DISCONNECT);
   ASSERT_TRUE(pumpUntil([&] { return controller->clients.rowCount() == 0; }));
   settle();
-  EXPECT_EQ(machine->view.status, "已连接服务器：127.0.0.1");  // no connection-closed on this side
-  EXPECT_EQ(machine->local.log, std::vector<std::string>{"profile"});
+  EXPECT_EQ(machine->view.status, "暂无连接");
+  // The left button is let go once, as for a controller that closes.
+  EXPECT_EQ(machine->local.log, (std::vector<std::string>{"profile", "release left"}));
+  EXPECT_FALSE(machine->lan.client().send("after the disconnect"));
+}
+
+TEST_F(Sessions, TheDisconnectDatagramLeavesALabelItDidNotWriteAlone) {
+  auto fay = controlledMachine("fay");
+  answerScan(*fay);
+  controller->local.log.clear();
+  // At the controller, whose label its own role wrote and which has no connection of its own out.
+  controller->lan.discovery().datagramArrived(TEXT_DISCONNECT);
+  settle();
+  EXPECT_EQ(controller->view.status, "本机为服务器！");
+  EXPECT_TRUE(controller->local.log.empty());
+  EXPECT_EQ(controller->clients.rowCount(), 1u);
+  EXPECT_EQ(fay->view.status, "已连接服务器：127.0.0.1");
+
+  // A second disconnect on a machine that no longer has a connection: no button is let go again.
+  fay->lan.discovery().datagramArrived(TEXT_DISCONNECT);
+  ASSERT_TRUE(pumpUntil([&] { return fay->view.status == "暂无连接"; }));
+  fay->local.log.clear();
+  fay->lan.discovery().datagramArrived(TEXT_DISCONNECT);
+  settle();
+  EXPECT_EQ(fay->view.status, "暂无连接");
+  EXPECT_TRUE(fay->local.log.empty());
 }
 
 TEST_F(Sessions, AMachineIgnoresItsOwnSweep) {
