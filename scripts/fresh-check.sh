@@ -43,9 +43,9 @@ host_debian_sources() {
 
 unmount_all() {
   local mount_point
-  for mount_point in run dev sys proc; do
-    if mountpoint -q "$root/$mount_point"; then
-      umount -R "$root/$mount_point" 2>/dev/null || umount -R -l "$root/$mount_point"
+  for mount_point in "$root/run" "$root/dev" "$root/sys" "$root/proc" "$root"; do
+    if mountpoint -q "$mount_point"; then
+      umount -R "$mount_point" 2>/dev/null || umount -R -l "$mount_point"
     fi
   done
 }
@@ -88,6 +88,9 @@ printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod +x "$root/usr/sbin/policy-rc.d"
 echo "chroot made in $((SECONDS - started)) s"
 
+# The chroot's root is a mount point of its own, as a machine's root is: `ip netns exec` (the test
+# room) makes "/" a slave mount, which fails on a plain folder.
+mount --bind "$root" "$root"
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
 mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev"
