@@ -1,5 +1,6 @@
 #include "protocol/ReceiveStream.h"
 
+#include "diagnostics/Diagnostics.h"
 #include "protocol/Markers.h"
 #include "protocol/TextPrimitives.h"
 
@@ -47,6 +48,8 @@ std::vector<TextMessage> ReceiveStream::feed(std::string_view bytes) {
   }
 
   if (!skipping_ && pending_.size() - pieceStart_ > pendingLimit_) {
+    logEvent("protocol", "more than " + std::to_string(pendingLimit_) +
+                             " bytes came without a message separator: dropped up to the next one");
     skipping_ = true;
     headAt_ = std::string::npos;
   }

@@ -7,6 +7,7 @@
 #include <asio/steady_timer.hpp>
 #include <utility>
 
+#include "diagnostics/Diagnostics.h"
 #include "session/EventGate.h"
 #include "session/NetworkService.h"
 #include "session/StreamConnection.h"
@@ -26,10 +27,11 @@ struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
         connectBound(bound) {}
 
   void start(const std::string& host, std::uint16_t port) {
+    target = host + ":" + std::to_string(port);
     deadline.expires_after(connectBound);
     deadline.async_wait([self = shared_from_this()](const std::error_code& cancelled) {
       if (!cancelled && !self->finished) {
-        self->finish(false);
+        self->finish(false, "no answer within the connect bound");
       }
     });
     std::error_code notDotted;
@@ -38,7 +40,7 @@ struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
       socket.async_connect(asio::ip::tcp::endpoint(address, port),
                            [self = shared_from_this()](const std::error_code& error) {
                              if (!self->finished) {
-                               self->finish(!error);
+                               self->finish(!error, error.message());
                              }
                            });
       return;
@@ -50,22 +52,23 @@ struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
             return;
           }
           if (error) {
-            self->finish(false);
+            self->finish(false, "name not resolved: " + error.message());
             return;
           }
           asio::async_connect(self->socket, found,
                               [self](const std::error_code& connectError, const asio::ip::tcp::endpoint&) {
                                 if (!self->finished) {
-                                  self->finish(!connectError);
+                                  self->finish(!connectError, connectError.message());
                                 }
                               });
         });
   }
 
-  void finish(bool connected) {
+  void finish(bool connected, const std::string& failure) {
     finished = true;
     deadline.cancel();
     resolver.cancel();
+    logEvent("network", connected ? "connected to " + target : "connect to " + target + " failed: " + failure);
     if (!connected) {
       std::error_code ignored;
       socket.close(ignored);
@@ -125,6 +128,7 @@ struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
   LanClientEvents& events;
   const std::chrono::milliseconds connectBound;
   bool finished = false;  // network thread only
+  std::string target;     // "host:port", for the log
 
   std::mutex connectionMutex;
   std::shared_ptr<StreamConnection> connection;

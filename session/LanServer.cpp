@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "diagnostics/Diagnostics.h"
 #include "session/EventGate.h"
 #include "session/NetworkService.h"
 #include "session/StreamConnection.h"
@@ -53,6 +54,7 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
       if (error) {
         // Out of descriptors or a connection reset before it was taken: try again shortly
         // rather than spin.
+        logEvent("network", "accepting a connection failed: " + error.message() + "; trying again");
         self->retryTimer.expires_after(ACCEPT_RETRY_PAUSE);
         self->retryTimer.async_wait([self](const std::error_code& cancelled) {
           if (!cancelled && !self->closed) {
@@ -73,6 +75,7 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
       return;  // gone before it could be named: closed with `socket`, no event
     }
     const ClientId client = clientIdOf(peer);
+    logEvent("network", "accepted a connection from " + client);
     auto connection = std::make_shared<StreamConnection>(std::move(socket), writeStarts);
     std::shared_ptr<StreamConnection> displaced;
     {
@@ -83,6 +86,7 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
     if (displaced) {
       // The peer's address and port came back while the old connection looked open: that one is
       // dead. It leaves before the new one enters, so the handlers never see one name twice.
+      logEvent("network", "the connection from " + client + " is replaced by a new one from the same port");
       displaced->stop();
       deliverLeft(client);
     }

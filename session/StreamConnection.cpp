@@ -6,7 +6,18 @@
 #include <chrono>
 #include <utility>
 
+#include "diagnostics/Diagnostics.h"
+
 namespace zorvi {
+namespace {
+
+std::string peerText(const asio::ip::tcp::socket& socket) {
+  std::error_code error;
+  const asio::ip::tcp::endpoint peer = socket.remote_endpoint(error);
+  return error ? std::string("an unnamed peer") : peer.address().to_string() + ":" + std::to_string(peer.port());
+}
+
+}  // namespace
 
 void WriteStarts::request(std::shared_ptr<StreamConnection> connection) {
   const std::lock_guard lock(mutex_);
@@ -28,7 +39,7 @@ void WriteStarts::startAll() {
 }
 
 StreamConnection::StreamConnection(asio::ip::tcp::socket socket, std::weak_ptr<WriteStarts> writeStarts)
-    : socket_(std::move(socket)), writeStarts_(std::move(writeStarts)) {
+    : socket_(std::move(socket)), peer_(peerText(socket_)), writeStarts_(std::move(writeStarts)) {
   std::error_code ignored;
   socket_.set_option(asio::ip::tcp::no_delay(true), ignored);  // input events must not wait for Nagle
 }
@@ -41,6 +52,8 @@ void StreamConnection::start(DataHandler onData, EndHandler onEnd) {
 
 bool StreamConnection::send(std::string_view text, std::optional<int> waitSeconds) {
   if (text.size() > WRITE_QUEUE_LIMIT) {
+    logEvent("network", "a message of " + std::to_string(text.size()) + " bytes to " + peer_ +
+                            " was not sent: longer than the write queue");
     return false;
   }
   std::unique_lock lock(mutex_);
@@ -54,6 +67,8 @@ bool StreamConnection::send(std::string_view text, std::optional<int> waitSecond
   if (!hasRoom()) {
     if (!waitSeconds || *waitSeconds <= 0 ||
         !roomMade_.wait_for(lock, std::chrono::seconds(*waitSeconds), hasRoom)) {
+      logEvent("network", "a message of " + std::to_string(text.size()) + " bytes to " + peer_ +
+                              " was dropped: its write queue is full (the peer does not read)");
       return false;
     }
     if (stopped_) {
@@ -121,6 +136,7 @@ void StreamConnection::readNext() {
                               self->onData_(std::string(self->readBuffer_.data(), length));
                             }
                             if (error) {
+                              logEvent("network", "the connection with " + self->peer_ + " ended: " + error.message());
                               self->end();
                               return;
                             }
@@ -160,6 +176,9 @@ void StreamConnection::writeDone(const std::error_code& error) {
   }
   roomMade_.notify_all();
   if (error) {
+    if (!stopped()) {
+      logEvent("network", "writing to " + peer_ + " failed: " + error.message());
+    }
     end();
   }
   writeNext();

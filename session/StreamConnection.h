@@ -85,6 +85,7 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   static constexpr std::size_t MAX_GATHERED_TEXTS = 64;
 
   asio::ip::tcp::socket socket_;
+  const std::string peer_;  // "address:port", for the diagnostic log
   const std::weak_ptr<WriteStarts> writeStarts_;
   std::array<char, 16384> readBuffer_{};
   DataHandler onData_;  // network thread only, like onEnd_

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "diagnostics/DiagnosticLog.h"
+#include "diagnostics/Diagnostics.h"
 #include "protocol/Markers.h"
 #include "protocol/MessageCodec.h"
 #include "protocol/MessageKinds.h"
+#include "tests/diagnostics/RecordingLogOutput.h"
 #include "tests/session/MachineFixture.h"
 
 namespace zorvi {
@@ -185,6 +188,32 @@ TEST_F(Sessions, TheDisconnectDatagramLeavesALabelItDidNotWriteAlone) {
   settle();
   EXPECT_EQ(fay->view.status, "暂无连接");
   EXPECT_TRUE(fay->local.log.empty());
+}
+
+// An administrator finds out from the log why a machine did or did not join.
+TEST_F(Sessions, TheDiagnosticLogTellsWhatTheNetworkDid) {
+  test::RecordingLogOutput output;
+  DiagnosticLog log(output);
+  installDiagnosticLog(&log);
+  auto machine = controlledMachine("ivy");
+  answerScan(*machine);
+  TestMachine refused(network(), gui, test::sampleProfile("jay"), LanPorts{0, 0, 0, test::freePort(false)});
+  refused.lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);
+  refused.lan.discovery().datagramArrived("not a scan");
+  machine->lan.discovery().datagramArrived(TEXT_DISCONNECT);
+  ASSERT_TRUE(pumpUntil([&] { return controller->clients.rowCount() == 0; }));
+  settle();
+  installDiagnosticLog(nullptr);
+  log.flush();
+  const std::string text = output.current();
+  for (const std::string expected :
+       {"discovery: <scan received from 127.0.0.1: connecting>", "network: <accepted a connection from 127.0.0.1:",
+        "network: <connected to 127.0.0.1:", "network: <connect to 127.0.0.1:",  // the refused one
+        "discovery: <a datagram of 10 bytes that is neither a scan nor a disconnect was ignored>",
+        "discovery: <disconnect received", "network: <the connection with 127.0.0.1:"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " missing from\n" << text;
+  }
+  EXPECT_NE(text.find(" failed: "), std::string::npos) << text;
 }
 
 TEST_F(Sessions, AMachineIgnoresItsOwnSweep) {
