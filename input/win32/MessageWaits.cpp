@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <string>
+#include <atomic>
 #include <system_error>
 #include <thread>
 
@@ -11,7 +11,7 @@ namespace {
 
 // The wake mask of the waits: keys, mouse, posted and sent messages, timers, paint and hot keys.
 constexpr DWORD WAKE_MASK = 0xFF;
-constexpr char WORKER_WAIT_MESSAGE_PREFIX[] = "ZorviSync工作等待";
+constexpr char WORKER_WAIT_MESSAGE_NAME[] = "ZorviSync工作等待";
 
 // Used when no timer or waker thread can be had: wait with a deadline instead, still dispatching.
 void dispatchUntil(ULONGLONG deadline, bool stopOnCloseOrQuit) {
@@ -26,14 +26,17 @@ void dispatchUntil(ULONGLONG deadline, bool stopOnCloseOrQuit) {
   }
 }
 
-// Each wait gets its own message: the sequence number in full-width digits after a fixed prefix.
-std::string workerWaitMessageName(unsigned sequence) {
-  std::string name = WORKER_WAIT_MESSAGE_PREFIX;
-  for (const char digit : std::to_string(sequence)) {
-    name.push_back(static_cast<char>(0xA3));
-    name.push_back(static_cast<char>(0xB0 + (digit - '0')));
+// One registered message serves every wait, told apart by the wait's sequence number in wParam:
+// registered names are never released and the session's table of them is shared by every program,
+// so a name per wait would fill it. Registered on first use; a failure is tried again next time.
+UINT workerWaitMessage() {
+  static std::atomic<UINT> registered{0};
+  UINT message = registered.load();
+  if (message == 0) {
+    message = RegisterWindowMessageA(WORKER_WAIT_MESSAGE_NAME);
+    registered.store(message);
   }
-  return name;
+  return message;
 }
 
 }  // namespace
@@ -71,28 +74,31 @@ bool timerWait(unsigned milliseconds) {
 
 void workerWait(unsigned milliseconds) {
   static unsigned sequence = 0;  // counted on the GUI thread only
-  ++sequence;
+  const unsigned waitSequence = ++sequence;
   const ULONGLONG deadline = GetTickCount64() + milliseconds;
-  const UINT wakeMessage = RegisterWindowMessageA(workerWaitMessageName(sequence).c_str());
+  const UINT wakeMessage = workerWaitMessage();
   if (wakeMessage == 0) {
     dispatchUntil(deadline, true);
     return;
   }
   const DWORD waitingThread = GetCurrentThreadId();
   try {
-    std::thread([milliseconds, waitingThread, wakeMessage] {
+    std::thread([milliseconds, waitingThread, wakeMessage, waitSequence] {
       Sleep(milliseconds);
-      PostThreadMessageA(waitingThread, wakeMessage, 0, 0);
+      PostThreadMessageA(waitingThread, wakeMessage, waitSequence, 0);
     }).detach();
   } catch (const std::system_error&) {
     dispatchUntil(deadline, true);
     return;
   }
 
+  const auto isOwnWake = [&](const MSG& message) {
+    return message.message == wakeMessage && message.wParam == waitSequence;
+  };
   for (;;) {
     MSG message;
     const bool queued = PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
-    if (queued && (message.message == wakeMessage || message.message == WM_CLOSE || message.message == WM_QUIT)) {
+    if (queued && (isOwnWake(message) || message.message == WM_CLOSE || message.message == WM_QUIT)) {
       return;
     }
     // A wait nested inside this one (a handler that waits again) may have taken this wait's wake
@@ -114,7 +120,7 @@ void workerWait(unsigned milliseconds) {
       PostThreadMessageA(waitingThread, message.message, 0, 0);
       return;
     }
-    if (message.message == wakeMessage) {
+    if (isOwnWake(message)) {
       return;
     }
   }

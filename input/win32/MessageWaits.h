@@ -14,8 +14,9 @@ void dispatchWaitingMessages();
 bool timerWait(unsigned milliseconds);
 
 // Waits `milliseconds` while dispatching the thread's messages; ends early, leaving the message
-// queued, when a WM_CLOSE or WM_QUIT comes. A waker thread posts a private message when the time
-// is up.
+// queued, when a WM_CLOSE or WM_QUIT comes. A waker thread posts a private thread message when the
+// time is up: one message registered once for the process, whose wParam names the wait it ends, so
+// nested waits each end on their own and waiting never adds to the session's registered names.
 void workerWait(unsigned milliseconds);
 
 }  // namespace zorvi
