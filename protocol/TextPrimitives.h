@@ -32,9 +32,12 @@ std::string replaceText(std::string_view text, std::string_view pattern, std::st
 // A received block as the program sees it: the bytes up to, not including, the first zero byte.
 std::string_view textBeforeZero(std::string_view bytes);
 
-// The decimal number at the start of `text`, read the way C's strtod reads it (leading spaces,
-// sign, digits, fraction, exponent); 0 when the text does not start with a number. Independent of
-// the C locale.
+// The decimal number at the start of `text`: optional leading white space, one optional sign,
+// digits with an optional decimal point and fraction (at least one digit in all), and an optional
+// exponent ('e' or 'E', an optional sign and at least one digit; without a digit the number ends
+// before the letter). The longest such prefix is read, correctly rounded; anything else reads as
+// 0, so "--0.5", "inf", "nan" and "." give 0 and "0x1p3" its "0". Out of range gives what C's
+// strtod gives: infinity with the sign, or zero or a denormal. Independent of the C locale.
 double readDecimal(std::string_view text);
 
 // `value` as C's "%.<significantDigits>g" writes it, independent of the C locale.

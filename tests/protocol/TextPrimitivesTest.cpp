@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace zorvi {
@@ -94,6 +98,73 @@ TEST(ReadDecimal, ReadsLikeStrtodAndGivesZeroForText) {
   EXPECT_DOUBLE_EQ(readDecimal("-"), 0.0);
   EXPECT_TRUE(std::isinf(readDecimal("1e400")));
 }
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+const std::string FOUR_HUNDRED_ZEROS(400, '0');
+
+struct DecimalCase {
+  const char* name;
+  std::string text;
+  double value;
+  friend void PrintTo(const DecimalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReadDecimalRule : public ::testing::TestWithParam<DecimalCase> {};
+
+// Compared bit for bit, so the sign of a zero and an infinity count too.
+TEST_P(ReadDecimalRule, ReadsTheLongestNumberAtTheStartAndZeroWithoutOne) {
+  const DecimalCase& c = GetParam();
+  const double read = readDecimal(c.text);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(c.value))
+      << "read " << testing::PrintToString(read) << ", expected " << testing::PrintToString(c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadDecimalRule,
+    ::testing::Values(
+        DecimalCase{"plain_fraction", "0.520833", 0.520833}, DecimalCase{"plain_integer", "42", 42.0},
+        DecimalCase{"big_integer", "8589934592", 8589934592.0},
+        DecimalCase{"plus_sign", "+7", 7.0}, DecimalCase{"minus_sign", "-0.5", -0.5},
+        DecimalCase{"negative_zero", "-0", -0.0},
+        DecimalCase{"two_minus_signs", "--0.5", 0.0}, DecimalCase{"plus_then_minus", "+-0.5", 0.0},
+        DecimalCase{"minus_then_plus", "-+1", 0.0}, DecimalCase{"space_after_sign", "- 1", 0.0},
+        DecimalCase{"leading_white_space", " \t\n\v\f\r-1.5", -1.5},
+        DecimalCase{"space_inside_ends_it", " 1 2", 1.0},
+        DecimalCase{"fraction_only", ".5", 0.5}, DecimalCase{"signed_fraction_only", "-.5", -0.5},
+        DecimalCase{"point_without_fraction", "5.", 5.0}, DecimalCase{"point_then_exponent", "5.e3", 5000.0},
+        DecimalCase{"point_alone", ".", 0.0}, DecimalCase{"signed_point_alone", "-.", 0.0},
+        DecimalCase{"point_then_exponent_without_digits", ".e5", 0.0},
+        DecimalCase{"exponent", "1.5e2", 150.0}, DecimalCase{"capital_signed_exponent", "1E+2", 100.0},
+        DecimalCase{"negative_exponent", "25e-1", 2.5},
+        DecimalCase{"exponent_letter_alone", "2e", 2.0}, DecimalCase{"exponent_sign_alone", "2e+", 2.0},
+        DecimalCase{"exponent_sign_then_letter", "2E-x", 2.0},
+        DecimalCase{"exponent_without_mantissa", "e5", 0.0},
+        DecimalCase{"hex_float", "0x1p3", 0.0}, DecimalCase{"hex_integer", "0X10", 0.0},
+        DecimalCase{"negative_hex", "-0x8", -0.0},
+        DecimalCase{"inf", "inf", 0.0}, DecimalCase{"signed_infinity", "-INFINITY", 0.0},
+        DecimalCase{"nan", "nan", 0.0}, DecimalCase{"nan_with_payload", "NaN(1)", 0.0},
+        DecimalCase{"trailing_letters", "  -1.5e2xyz", -150.0},
+        DecimalCase{"trailing_return", "8589934592\r", 8589934592.0},
+        DecimalCase{"second_point", "3.25.5", 3.25}, DecimalCase{"second_exponent", "1e2e3", 100.0},
+        DecimalCase{"empty", "", 0.0}, DecimalCase{"only_spaces", "   ", 0.0},
+        DecimalCase{"letters", "abc", 0.0}, DecimalCase{"sign_alone", "-", 0.0},
+        DecimalCase{"plus_alone", "+", 0.0}, DecimalCase{"chinese_text", "\xB0\xA1", 0.0},
+        DecimalCase{"huge_exponent", "1e400", INF}, DecimalCase{"negative_huge_exponent", "-1e400", -INF},
+        DecimalCase{"just_above_largest", "1.7976931348623159e308", INF},
+        DecimalCase{"largest", "1.7976931348623157e308", 1.7976931348623157e308},
+        DecimalCase{"exponent_beyond_every_integer", "1e99999999999999999999999", INF},
+        DecimalCase{"long_integer_with_negative_exponent", "1" + FOUR_HUNDRED_ZEROS + "e-50", INF},
+        DecimalCase{"long_integer", "1" + FOUR_HUNDRED_ZEROS, INF},
+        DecimalCase{"long_integer_brought_into_range", "1" + FOUR_HUNDRED_ZEROS + "e-500", 1e-100},
+        DecimalCase{"tiny_exponent", "1e-400", 0.0}, DecimalCase{"negative_tiny_exponent", "-1e-400", -0.0},
+        DecimalCase{"below_half_the_smallest_denormal", "2e-324", 0.0},
+        DecimalCase{"smallest_denormal", "4.9e-324", std::numeric_limits<double>::denorm_min()},
+        DecimalCase{"denormal", "1e-310", 1e-310},
+        DecimalCase{"exponent_below_every_integer", "1e-99999999999999999999999", 0.0},
+        DecimalCase{"long_fraction_with_positive_exponent", "0." + FOUR_HUNDRED_ZEROS + "1e50", 0.0},
+        DecimalCase{"long_fraction_brought_into_range", "0." + FOUR_HUNDRED_ZEROS + "1e500", 1e99},
+        DecimalCase{"zero_with_huge_exponent", "0e99999", 0.0}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(FormatGeneral, WritesLikePrintfG) {
   EXPECT_EQ(formatGeneral(0.5, 6), "0.5");
