@@ -83,6 +83,9 @@ debootstrap --variant=minbase bookworm "$root" "$mirror" >"$logs/debootstrap.log
   { tail -20 "$logs/debootstrap.log"; exit 1; }
 echo "$sources" | awk '{ print "deb", $0 }' >"$root/etc/apt/sources.list"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# An installed Debian has a hosts file (the installer writes it; debootstrap does not), and the
+# test room binds each machine's own over it.
+printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
 # No service of a package starts inside the chroot.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod +x "$root/usr/sbin/policy-rc.d"
