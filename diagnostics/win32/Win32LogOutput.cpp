@@ -120,17 +120,7 @@ std::string Win32LogOutput::localTimeText(std::chrono::system_clock::time_point 
   return text;
 }
 
-std::string Win32LogOutput::utf8FromGbk(std::string_view gbk) {
-  const std::wstring wide = wideFromGbk(gbk);
-  if (wide.empty()) {
-    return {};
-  }
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                       nullptr);
-  std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
+std::string Win32LogOutput::utf8FromGbk(std::string_view gbk) { return zorvi::utf8FromGbk(gbk); }
 
 unsigned long Win32LogOutput::threadNumber() { return GetCurrentThreadId(); }
 

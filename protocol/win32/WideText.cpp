@@ -26,4 +26,16 @@ std::string gbkFromWide(std::wstring_view wide) {
   return gbk;
 }
 
+std::string utf8FromGbk(std::string_view gbk) {
+  const std::wstring wide = wideFromGbk(gbk);
+  if (wide.empty()) {
+    return {};
+  }
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
 }  // namespace zorvi

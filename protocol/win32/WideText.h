@@ -12,5 +12,7 @@ inline constexpr unsigned GBK_CODE_PAGE = 936;
 
 std::wstring wideFromGbk(std::string_view gbk);
 std::string gbkFromWide(std::wstring_view wide);
+// For files other programs read as UTF-8 (the diagnostic log).
+std::string utf8FromGbk(std::string_view gbk);
 
 }  // namespace zorvi
