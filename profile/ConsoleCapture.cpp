@@ -73,15 +73,27 @@ std::string outputText(ConsoleHost& host, const std::vector<std::string>& reads)
 
 }  // namespace
 
-std::vector<std::string> captureConsoleOutputs(ConsoleHost& host, std::span<const std::string> commands,
-                                               std::chrono::milliseconds bound) {
+std::optional<std::vector<std::string>> captureConsoleOutputsUnlessStopped(ConsoleHost& host,
+                                                                          std::span<const std::string> commands,
+                                                                          std::stop_token stop,
+                                                                          std::chrono::milliseconds bound) {
   const auto deadline = host.now() + bound;
   std::vector<RunningCapture> captures(commands.size());
-  for (std::size_t i = 0; i < commands.size(); ++i) {
+  for (std::size_t i = 0; i < commands.size() && !stop.stop_requested(); ++i) {
     captures[i].child = host.start(commands[i]);
   }
 
   for (;;) {
+    if (stop.stop_requested()) {
+      // Nobody waits for these outputs any more: end the tools without reading what they left.
+      for (RunningCapture& capture : captures) {
+        if (capture.child) {
+          capture.child->end();
+          capture.child.reset();
+        }
+      }
+      return std::nullopt;
+    }
     bool running = false;
     for (RunningCapture& capture : captures) {
       if (!capture.child) {
@@ -115,6 +127,12 @@ std::vector<std::string> captureConsoleOutputs(ConsoleHost& host, std::span<cons
     outputs.push_back(outputText(host, capture.reads));
   }
   return outputs;
+}
+
+std::vector<std::string> captureConsoleOutputs(ConsoleHost& host, std::span<const std::string> commands,
+                                               std::chrono::milliseconds bound) {
+  // A stop token without a source is never stopped, so there is always an answer.
+  return *captureConsoleOutputsUnlessStopped(host, commands, std::stop_token{}, bound);
 }
 
 std::string captureConsoleOutput(ConsoleHost& host, std::string_view command, std::chrono::milliseconds bound) {

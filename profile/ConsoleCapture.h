@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,13 @@ inline constexpr std::size_t CONSOLE_OUTPUT_LIMIT = 16u * 1024u * 1024u;
 // output. Never fails: a command that cannot run gives empty text.
 std::vector<std::string> captureConsoleOutputs(ConsoleHost& host, std::span<const std::string> commands,
                                                std::chrono::milliseconds bound = CONSOLE_CAPTURE_BOUND);
+
+// The same for a caller that may give up: once `stop` is requested no further command starts, every
+// running one is ended with every process it started (see ConsoleChild::end), what any of them wrote
+// is dropped, and the call returns nothing at once.
+std::optional<std::vector<std::string>> captureConsoleOutputsUnlessStopped(
+    ConsoleHost& host, std::span<const std::string> commands, std::stop_token stop,
+    std::chrono::milliseconds bound = CONSOLE_CAPTURE_BOUND);
 
 // One command, as above.
 std::string captureConsoleOutput(ConsoleHost& host, std::string_view command,

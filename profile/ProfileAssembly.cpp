@@ -1,23 +1,26 @@
 #include "profile/ProfileAssembly.h"
 
-#include "profile/KeptBios.h"
 #include "profile/ProfileRules.h"
 #include "protocol/Payloads.h"
 #include "protocol/TextPrimitives.h"
 
 namespace zorvi {
 
-std::string buildMachineProfile(const ProfileSystem& system) {
+std::optional<std::string> buildMachineProfileUnlessStopped(const ProfileSystem& system) {
   MachineProfile profile;
   profile.userName = system.sources.loginName();
 
   // The tools run side by side: a build takes as long as the slowest of them, not their sum.
   const std::string commands[] = {std::string(WMIC_SERIAL_COMMAND), std::string(WMIC_MEMORY_COMMAND),
                                   std::string(NVIDIA_SMI_COMMAND)};
-  const std::vector<std::string> outputs = captureConsoleOutputs(system.console, commands, system.captureBound);
-  const std::string& serialOutput = outputs[0];
-  const std::string& memoryOutput = outputs[1];
-  const std::string& graphicsReport = outputs[2];
+  const auto outputs =
+      captureConsoleOutputsUnlessStopped(system.console, commands, system.stop, system.captureBound);
+  if (!outputs) {
+    return std::nullopt;
+  }
+  const std::string& serialOutput = (*outputs)[0];
+  const std::string& memoryOutput = (*outputs)[1];
+  const std::string& graphicsReport = (*outputs)[2];
 
   // Without a column heading "wmic" is missing or failed: WMI answers instead, through the same rules.
   profile.serialNumber = wmicPrintsHeading(serialOutput, WMIC_SERIAL_HEADING)
@@ -32,13 +35,24 @@ std::string buildMachineProfile(const ProfileSystem& system) {
   profile.bios = system.sources.biosName();
   profile.osVersion = system.sources.osVersion();
 
+  // The WMI queries take a moment; a warning for a build nobody waits for would only hold it up.
+  if (system.stop.stop_requested()) {
+    return std::nullopt;
+  }
   if (graphicsReport.size() < GRAPHICS_REPORT_MINIMUM_BYTES) {
     system.messages.showMessage(TEXT_GRAPHICS_FAILED, TEXT_INFO_CAPTION);
+    if (system.stop.stop_requested()) {  // the box was closed by the stop, not by its reader
+      return std::nullopt;
+    }
   }
   profile.gpuDriver = nvidiaSmiValue(graphicsReport, NVIDIA_DRIVER_FIELD);
   profile.gpuName = nvidiaSmiValue(graphicsReport, NVIDIA_PRODUCT_FIELD);
   profile.vbios = nvidiaSmiValue(graphicsReport, NVIDIA_VBIOS_FIELD);
   return joinProfile(profile);
+}
+
+std::string buildMachineProfile(const ProfileSystem& system) {
+  return buildMachineProfileUnlessStopped(system).value_or(std::string());
 }
 
 std::optional<std::string> profileLine(std::string_view profileText, std::string_view keptBiosName) {
@@ -69,8 +83,12 @@ std::optional<std::string> profileLine(std::string_view profileText, std::string
   return line;
 }
 
-void showLocalProfile(const ProfileSystem& system, ProfileLineLabel& label) {
-  if (const auto line = profileLine(buildMachineProfile(system), keptBios())) {
+void showLocalProfile(const ProfileSystem& system, std::string_view keptBiosName, ProfileLineLabel& label) {
+  const std::optional<std::string> text = buildMachineProfileUnlessStopped(system);
+  if (!text || system.stop.stop_requested()) {
+    return;
+  }
+  if (const auto line = profileLine(*text, keptBiosName)) {
     label.setText(*line);
   }
 }

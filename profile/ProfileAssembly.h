@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,8 @@ struct ProfileSystem {
   ConsoleHost& console;
   ProfileMessageBox& messages;
   std::chrono::milliseconds captureBound = CONSOLE_CAPTURE_BOUND;
+  // Asked by whoever no longer waits for the build (the window closing); never asked by default.
+  std::stop_token stop{};
 };
 
 // The local machine's profile text: nine values joined by MARK_PROFILE_FIELD_SEP. The three console
@@ -70,12 +73,17 @@ struct ProfileSystem {
 // 200 bytes shows the graphics warning once every other value is gathered. Blocks until done.
 std::string buildMachineProfile(const ProfileSystem& system);
 
+// The same for a build that may be given up: once `system.stop` is requested the console tool
+// running is ended, no further source is asked, no warning is shown, and the result is nothing.
+std::optional<std::string> buildMachineProfileUnlessStopped(const ProfileSystem& system);
+
 // The profile line of the main window for a profile text, or nothing when the text does not hold
 // nine fields (an empty ninth field counts).
 std::optional<std::string> profileLine(std::string_view profileText, std::string_view keptBiosName);
 
-// Builds the profile and writes its line, with the kept BIOS name, to `label`; a profile without
-// nine fields leaves the label alone. Runs on the start-up worker thread.
-void showLocalProfile(const ProfileSystem& system, ProfileLineLabel& label);
+// Builds the profile and writes its line, with `keptBiosName`, to `label`; a profile without nine
+// fields, or a build stopped through `system.stop`, leaves the label alone. Runs on the start-up
+// worker thread.
+void showLocalProfile(const ProfileSystem& system, std::string_view keptBiosName, ProfileLineLabel& label);
 
 }  // namespace zorvi

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <mutex>
+#include <stop_token>
+#include <system_error>
 #include <thread>
 
 #include "console/ClientListBridges.h"
@@ -119,7 +121,7 @@ struct MainWindow::Parts {
         lan(network, gui, owner, local, clients),
         capture(InputCapturePorts{screen, owner, hotKey, tasks, broadcast}),
         dialog(window),
-        profileLine(std::make_shared<ProfileLineRelay>(gui, GetDlgItem(window, ID_PROFILE_LABEL))) {}
+        profileLine(gui, GetDlgItem(window, ID_PROFILE_LABEL)) {}
 
   WindowGuiQueue gui;
   NetworkService network;
@@ -145,14 +147,18 @@ struct MainWindow::Parts {
   Win32SaveDialog dialog;
   Win32ExportFiles files;
   ExcelExport excelExport{exportReader, dialog, files, boxes, utf16FromGbk};
-  std::shared_ptr<ProfileLineRelay> profileLine;
+  ProfileLineRelay profileLine;
+  KeptBios keptBios;
+  // Uses the label relay and the kept BIOS above, so it is declared after them: the parts going
+  // away stop the build and wait for this thread before anything it uses is gone.
+  std::jthread startUpProfile;
 };
 
 MainWindow::MainWindow() = default;
 
 MainWindow::~MainWindow() {
   if (parts_ != nullptr) {
-    parts_->profileLine->windowGone();
+    parts_->profileLine.windowGone();
   }
   if (font_ != nullptr) {
     DeleteObject(font_);
@@ -236,7 +242,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       if (parts_ != nullptr) {
-        parts_->profileLine->windowGone();
+        parts_->profileLine.windowGone();
         parts_->clients.setObserver(nullptr);
       }
       PostQuitMessage(0);
@@ -347,7 +353,7 @@ void MainWindow::onDpiChanged(int dpi, const RECT& suggested) {
 
 void MainWindow::onCreated() {
   Parts& parts = *parts_;
-  keepBios(queryHardwareTrait(BIOS_TRAIT));
+  parts.keptBios.keep(queryHardwareTrait(BIOS_TRAIT));
   const std::wstring folder = wideFromGbk(parts.screenshots.testDataFolder());
   if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
     CreateDirectoryW(folder.c_str(), nullptr);
@@ -358,15 +364,22 @@ void MainWindow::onCreated() {
   EnableWindow(control(ID_EXPORT), FALSE);
   parts.lan.open();
 
-  std::thread([line = parts.profileLine] {
-    TaskModalProfileMessageBox messages;
-    showLocalProfile(*line, messages);
-  }).detach();
+  try {
+    parts.startUpProfile =
+        std::jthread([&line = parts.profileLine, &kept = parts.keptBios](std::stop_token stop) {
+          TaskModalProfileMessageBox messages(stop);
+          showLocalProfile(line, kept.name(), messages, stop);
+        });
+  } catch (const std::system_error&) {
+    // No thread to be had: the window works on, without its profile line.
+  }
 }
 
 void MainWindow::onClosing() {
   if (parts_ != nullptr) {
     parts_->hooks.removeHooks();
+    // The build gives up now (its running tool is ended); destroying the parts waits for it.
+    parts_->startUpProfile.request_stop();
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "profile/CpuBrand.h"
 #include "profile/HardwareTraitScript.h"
 #include "profile/win32/HardwareTrait.h"
@@ -30,6 +32,17 @@ class Win32ProfileSources final : public ProfileSources {
 }  // namespace
 
 void TaskModalProfileMessageBox::showMessage(std::string_view text, std::string_view caption) {
+  // A quit message ends the box's own message loop (the box leaves it queued for the thread), so a
+  // stop posts one to this thread. The thread's queue must exist before the stop can post to it.
+  if (stop_.stop_possible()) {
+    MSG none;
+    PeekMessageW(&none, nullptr, 0, 0, PM_NOREMOVE);
+  }
+  const DWORD thread = GetCurrentThreadId();
+  const std::stop_callback closeBox(stop_, [thread] { PostThreadMessageW(thread, WM_QUIT, 0, 0); });
+  if (stop_.stop_requested()) {
+    return;
+  }
   MessageBoxW(nullptr, wideFromGbk(text).c_str(), wideFromGbk(caption).c_str(), MB_OK | MB_TASKMODAL);
 }
 
@@ -44,15 +57,12 @@ std::string buildMachineProfile() {
   return buildMachineProfile(messages);
 }
 
-void showLocalProfile(ProfileLineLabel& label, ProfileMessageBox& messages) {
+void showLocalProfile(ProfileLineLabel& label, std::string_view keptBiosName, ProfileMessageBox& messages,
+                      std::stop_token stop) {
   Win32ProfileSources sources;
   Win32ConsoleHost console;
-  showLocalProfile(ProfileSystem{sources, console, messages}, label);
-}
-
-void showLocalProfile(ProfileLineLabel& label) {
-  TaskModalProfileMessageBox messages;
-  showLocalProfile(label, messages);
+  showLocalProfile(ProfileSystem{sources, console, messages, CONSOLE_CAPTURE_BOUND, std::move(stop)}, keptBiosName,
+                   label);
 }
 
 }  // namespace zorvi

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 
 #include "profile/ConsoleCapture.h"
 #include "profile/posix/PosixConsoleHost.h"
 #include "tests/profile/FakeConsole.h"
+#include "tests/profile/PosixProcesses.h"
 
 namespace zorvi {
 namespace {
@@ -121,6 +123,50 @@ TEST(ConsoleCaptureLoop, FloodedOutputIsReadToItsEndButKeptWithinTheLimit) {
   EXPECT_TRUE(host.endedByHost.empty());
 }
 
+// A stop asked while tools run: the capture ends them, keeps none of their output and returns at
+// the next poll, long before the bound.
+TEST(ConsoleCaptureStop, RunningToolsAreEndedTheirOutputDroppedAtTheNextPoll) {
+  ScriptedConsoleHost host;
+  host.script("quick", ScriptedCommand::inPieces("quick output", 4));
+  ScriptedCommand hung;
+  hung.writes = {{0, "started\r\n"}, {10, "still going\r\n"}};
+  hung.endTick = 1'000'000;
+  host.script("hung one", hung);
+  host.script("hung two", hung);
+  std::stop_source stopper;
+  host.stopAt(30, stopper);
+  const std::string commands[] = {"hung one", "quick", "hung two"};
+
+  EXPECT_EQ(captureConsoleOutputsUnlessStopped(host, commands, stopper.get_token()), std::nullopt);
+  EXPECT_EQ(host.tick(), 30);
+  EXPECT_EQ(host.endedByHost, (std::vector<std::string>{"hung one", "hung two"}));
+  EXPECT_EQ(host.released, (std::vector<std::string>{"quick", "hung one", "hung two"}));
+}
+
+TEST(ConsoleCaptureStop, StopAskedBeforehandStartsNothing) {
+  ScriptedConsoleHost host;
+  std::stop_source stopper;
+  stopper.request_stop();
+  const std::string commands[] = {"a", "b"};
+  EXPECT_EQ(captureConsoleOutputsUnlessStopped(host, commands, stopper.get_token()), std::nullopt);
+  EXPECT_TRUE(host.started.empty());
+}
+
+TEST(ConsoleCaptureStop, StopNeverAskedGivesTheOutputsAndTheBoundStillHolds) {
+  ScriptedConsoleHost host;
+  host.script("quick", ScriptedCommand::inPieces("quick output", 4));
+  ScriptedCommand hung;
+  hung.writes = {{0, "started\r\n"}};
+  hung.endTick = 1'000'000;
+  host.script("hung", hung);
+  const std::stop_source stopper;
+  const std::string commands[] = {"quick", "hung"};
+  EXPECT_EQ(captureConsoleOutputsUnlessStopped(host, commands, stopper.get_token(), 50ms),
+            (std::vector<std::string>{"quick output", "started\r\n"}));
+  EXPECT_EQ(host.tick(), 50);
+  EXPECT_EQ(host.endedByHost, std::vector<std::string>{"hung"});
+}
+
 TEST(InterpreterCommandLine, PrefixByPlatform) {
   EXPECT_EQ(interpreterCommandLine(true, "wmic bios get serialnumber"), "cmd.exe /c wmic bios get serialnumber");
   EXPECT_EQ(interpreterCommandLine(false, "nvidia-smi -q"), "command.com /c nvidia-smi -q");
@@ -151,30 +197,34 @@ TEST_F(PosixCapture, Utf16OutputIsDecoded) {
   EXPECT_EQ(host.gbkFromUtf16(u"\U0001F600"), "??");  // no GBK form: one "?" per code unit
 }
 
-bool processHasEnded(const std::string& pid) {
-  std::ifstream status("/proc/" + pid + "/stat");
-  std::string pidField, name, state;
-  // Ended, or a zombie left for a parent that has not reaped it yet.
-  return !(status >> pidField >> name >> state) || state == "Z";
-}
-
-// SIGKILL is delivered when the killed process next runs, which on a loaded machine may be a
-// moment after kill() returns; a process that survives five seconds was never signalled.
-bool processIsGone(const std::string& pid) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!processHasEnded(pid)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 TEST_F(PosixCapture, HungCommandIsEndedWithEverythingItStarted) {
   const std::string output = captureConsoleOutput(host, "sleep 30 & echo $!; wait", 300ms);
   ASSERT_FALSE(output.empty());
   const std::string sleeperPid = output.substr(0, output.find('\n'));
   EXPECT_EQ(output, sleeperPid + "\n");
-  EXPECT_TRUE(processIsGone(sleeperPid));
+  EXPECT_TRUE(test::processIsGone(sleeperPid));
+}
+
+// The window closing asks the stop from its own thread while the build's thread waits on a tool.
+TEST_F(PosixCapture, StopFromAnotherThreadEndsTheRunningToolWithEverythingItStarted) {
+  const test::PidFile sleeper("capture-stop");
+  std::stop_source stopper;
+  std::string sleeperPid;
+  std::thread closing([&] {
+    sleeperPid = sleeper.await();
+    stopper.request_stop();
+  });
+
+  const std::string commands[] = {"echo quick", sleeper.sleeperCommand()};
+  const auto started = std::chrono::steady_clock::now();
+  const auto outputs = captureConsoleOutputsUnlessStopped(host, commands, stopper.get_token(), 60s);
+  const auto took = std::chrono::steady_clock::now() - started;
+  closing.join();
+
+  EXPECT_EQ(outputs, std::nullopt);
+  EXPECT_LT(took, 20s);  // a hang would last the 30 s of the sleeper or the 60 s bound
+  ASSERT_FALSE(sleeperPid.empty()) << "the tool never started its sleeper";
+  EXPECT_TRUE(test::processIsGone(sleeperPid));
 }
 
 TEST_F(PosixCapture, ThreeCommandsGiveTheirOutputsInOrder) {

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "profile/ConsoleChild.h"
@@ -50,13 +52,24 @@ class ScriptedConsoleHost final : public ConsoleHost {
     ScriptedCommand behaviour = found != scripts_.end() ? found->second : ScriptedCommand{};
     return std::make_unique<Child>(*this, std::move(behaviour), tick_, std::string(command));
   }
-  void pause() override { ++tick_; }
+  void pause() override {
+    ++tick_;
+    if (tick_ == stopTick_) {
+      stopper_.request_stop();
+    }
+  }
   std::chrono::steady_clock::time_point now() override {
     return std::chrono::steady_clock::time_point(std::chrono::milliseconds(tick_));
   }
   std::string gbkFromUtf16(std::u16string_view text) override { return PosixConsoleHost().gbkFromUtf16(text); }
 
   int tick() const { return tick_; }
+
+  // The pause that reaches `tick` requests a stop through `stopper`, as a closing window would.
+  void stopAt(int tick, std::stop_source stopper) {
+    stopTick_ = tick;
+    stopper_ = std::move(stopper);
+  }
 
   std::vector<std::string> started;
   std::vector<int> startTicks;
@@ -116,6 +129,8 @@ class ScriptedConsoleHost final : public ConsoleHost {
 
   std::map<std::string, ScriptedCommand> scripts_;
   int tick_ = 0;
+  int stopTick_ = -1;
+  std::stop_source stopper_{std::nostopstate};
 };
 
 }  // namespace zorvi::test

@@ -1,21 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "profile/KeptBios.h"
 #include "profile/ProfileAssembly.h"
 #include "protocol/Markers.h"
 #include "protocol/Payloads.h"
+#include "profile/posix/PosixConsoleHost.h"
 #include "tests/profile/FakeConsole.h"
+#include "tests/profile/PosixProcesses.h"
 
 namespace zorvi {
 namespace {
 
+using namespace std::chrono_literals;
 using test::ScriptedCommand;
 using test::ScriptedConsoleHost;
 
@@ -264,16 +274,17 @@ TEST(ProfileLine, WrongFieldCountGivesNoLine) {
   EXPECT_FALSE(profileLine("", "K").has_value());
 }
 
-// keptBios lives as long as the process, so one test covers it whole.
 TEST(ShowLocalProfile, WritesTheLineWithTheBiosKeptAtStartup) {
-  keepBios("Default System BIOS");
-  keepBios("a second write changes nothing");
-  EXPECT_EQ(keptBios(), "Default System BIOS");
+  KeptBios kept;
+  EXPECT_EQ(kept.name(), "");
+  kept.keep("Default System BIOS");
+  kept.keep("a second write changes nothing");
+  EXPECT_EQ(kept.name(), "Default System BIOS");
 
   ProfileMachine machine(fixture("wmic-serial-oem.txt"), fixture("wmic-memory-8g-8g.txt"),
                          fixture("nvidia-smi-no-vbios.txt"));
   RecordingLabel label;
-  showLocalProfile(machine.system(), label);
+  showLocalProfile(machine.system(), kept.name(), label);
   EXPECT_EQ(label.texts,
             std::vector<std::string>{"用户名：Admin | SN码：TobefilledbyO.E.M. | CPU：i7-9750H | 内存：8G + 8G | "
                                      "显卡：NVIDIA GeForce RTX 4070 | 系统版本：Windows 10  (Build:19045) | "
@@ -285,8 +296,158 @@ TEST(ShowLocalProfile, ProfileWithoutNineFieldsLeavesTheLabelAlone) {
                          fixture("nvidia-smi-current.txt"));
   machine.sources.user = std::string("Ad") + std::string(MARK_PROFILE_FIELD_SEP) + "min";  // a tenth field
   RecordingLabel label;
-  showLocalProfile(machine.system(), label);
+  showLocalProfile(machine.system(), "K", label);
   EXPECT_TRUE(label.texts.empty());
+}
+
+// A build nobody waits for any more (the window closed): the tool running is ended, nothing further
+// is asked or shown, and nothing comes out.
+TEST(StoppedBuild, StopMidToolAsksNoFurtherSourceAndShowsNoWarning) {
+  ProfileMachine machine(fixture("wmic-serial-oem.txt"), fixture("wmic-memory-8g-8g.txt"), "");
+  ScriptedCommand hung;  // no report: a finished build would warn
+  hung.endTick = 10'000'000;
+  machine.console.script(std::string(NVIDIA_SMI_COMMAND), hung);
+  std::stop_source closing;
+  machine.console.stopAt(40, closing);
+  ProfileSystem system = machine.system();
+  system.stop = closing.get_token();
+
+  EXPECT_EQ(buildMachineProfileUnlessStopped(system), std::nullopt);
+  EXPECT_EQ(machine.console.tick(), 40);
+  EXPECT_EQ(machine.console.endedByHost, std::vector<std::string>{"nvidia-smi -q"});
+  EXPECT_EQ(machine.log, std::vector<std::string>{"loginName"});
+  EXPECT_EQ(buildMachineProfile(system), "");  // the text form of the same: empty, still no warning
+  EXPECT_TRUE(machine.messages.shown.empty());
+}
+
+// The stop closes a warning already shown: what the build gathered is dropped all the same.
+class StoppingMessageBox final : public ProfileMessageBox {
+ public:
+  explicit StoppingMessageBox(std::stop_source closing) : closing_(std::move(closing)) {}
+  void showMessage(std::string_view, std::string_view) override {
+    ++shown;
+    closing_.request_stop();
+  }
+  int shown = 0;
+
+ private:
+  std::stop_source closing_;
+};
+
+TEST(StoppedBuild, StopWhileTheWarningIsShownGivesNothingAndLeavesTheLabelAlone) {
+  ProfileMachine machine(fixture("wmic-serial-oem.txt"), fixture("wmic-memory-8g-8g.txt"), "");
+  std::stop_source closing;
+  StoppingMessageBox box(closing);
+  const ProfileSystem system{machine.sources, machine.console, box, CONSOLE_CAPTURE_BOUND, closing.get_token()};
+  RecordingLabel label;
+  showLocalProfile(system, "K", label);
+  EXPECT_EQ(box.shown, 1);
+  EXPECT_TRUE(label.texts.empty());
+}
+
+// Real processes for the profile's tools: each tool's command replaced by one of the test's.
+class StandInToolsHost final : public ConsoleHost {
+ public:
+  explicit StandInToolsHost(std::map<std::string, std::string> commands) : commands_(std::move(commands)) {}
+  std::unique_ptr<ConsoleChild> start(std::string_view command) override {
+    const auto found = commands_.find(std::string(command));
+    return real_.start(found != commands_.end() ? found->second : "true");
+  }
+  void pause() override { real_.pause(); }
+  std::chrono::steady_clock::time_point now() override { return real_.now(); }
+  std::string gbkFromUtf16(std::u16string_view text) override { return real_.gbkFromUtf16(text); }
+
+ private:
+  std::map<std::string, std::string> commands_;
+  PosixConsoleHost real_;
+};
+
+// The label as the start-up thread sees it; what it was given outlives it, for the test to read.
+class SharedLabel final : public ProfileLineLabel {
+ public:
+  SharedLabel(std::mutex& mutex, std::vector<std::string>& texts) : mutex_(mutex), texts_(texts) {}
+  void setText(std::string_view text) override {
+    const std::lock_guard lock(mutex_);
+    texts_.emplace_back(text);
+  }
+
+ private:
+  std::mutex& mutex_;
+  std::vector<std::string>& texts_;
+};
+
+// Owns what the start-up build uses (the kept BIOS, the label) and, declared last, the thread that
+// uses them, as the main window does: going away stops the build and waits for the thread first.
+class StartUpProfileOwner {
+ public:
+  StartUpProfileOwner(std::map<std::string, std::string> tools, std::vector<std::string>& asked, std::mutex& mutex,
+                      std::vector<std::string>& texts)
+      : label_(mutex, texts) {
+    kept_.keep("KEPT BIOS");
+    thread_ = std::jthread([this, tools = std::move(tools), &asked](std::stop_token stop) {
+      RecordingSources sources(asked);
+      RecordingProfileMessageBox messages(asked);
+      StandInToolsHost console(tools);
+      showLocalProfile(ProfileSystem{sources, console, messages, 60s, stop}, kept_.name(), label_);
+    });
+  }
+
+ private:
+  KeptBios kept_;
+  SharedLabel label_;
+  std::jthread thread_;
+};
+
+std::map<std::string, std::string> fixtureTools(const std::string& graphicsCommand) {
+  const std::string folder = ZORVI_PROFILE_FIXTURES;
+  return {{std::string(WMIC_SERIAL_COMMAND), "cat " + folder + "/wmic-serial-oem.txt"},
+          {std::string(WMIC_MEMORY_COMMAND), "cat " + folder + "/wmic-memory-8g-8g.txt"},
+          {std::string(NVIDIA_SMI_COMMAND), graphicsCommand}};
+}
+
+TEST(StartUpProfileThread, OwnerGoneMidToolEndsTheToolPromptlyAndNothingIsTouchedAfterwards) {
+  const test::PidFile sleeper("startup-profile");
+  std::vector<std::string> asked;
+  std::mutex labelMutex;
+  std::vector<std::string> texts;
+  auto owner = std::make_unique<StartUpProfileOwner>(fixtureTools(sleeper.sleeperCommand()), asked, labelMutex, texts);
+  const std::string sleeperPid = sleeper.await();
+  ASSERT_FALSE(sleeperPid.empty()) << "the graphics tool never started";
+
+  const auto closing = std::chrono::steady_clock::now();
+  owner.reset();
+  const auto took = std::chrono::steady_clock::now() - closing;
+
+  EXPECT_LT(took, 20s);  // a build left to run would wait for the sleeper's 30 s
+  EXPECT_TRUE(test::processIsGone(sleeperPid));
+  EXPECT_EQ(asked, std::vector<std::string>{"loginName"});
+  const std::lock_guard lock(labelMutex);
+  EXPECT_TRUE(texts.empty());
+}
+
+TEST(StartUpProfileThread, OwnerGoneAfterTheLineIsWrittenLeavesThatOneLine) {
+  std::vector<std::string> asked;
+  std::mutex labelMutex;
+  std::vector<std::string> texts;
+  auto owner = std::make_unique<StartUpProfileOwner>(
+      fixtureTools("cat " + std::string(ZORVI_PROFILE_FIXTURES) + "/nvidia-smi-current.txt"), asked, labelMutex,
+      texts);
+  const auto giveUp = std::chrono::steady_clock::now() + 30s;
+  for (;;) {
+    {
+      const std::lock_guard lock(labelMutex);
+      if (!texts.empty() || std::chrono::steady_clock::now() > giveUp) {
+        break;
+      }
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  owner.reset();
+
+  ASSERT_EQ(texts.size(), 1u) << "the line was not written within 30 s";
+  EXPECT_TRUE(texts[0].starts_with("用户名：Admin | SN码：TobefilledbyO.E.M. | CPU：i7-9750H | 内存：8G + 8G | ")) << texts[0];
+  EXPECT_NE(texts[0].find(" | BIOS版本：KEPT BIOS | 独显驱动版本：537.13 | "), std::string::npos) << texts[0];
+  EXPECT_EQ(asked, (std::vector<std::string>{"loginName", "cpuBrand", "biosName", "osVersion"}));
 }
 
 }  // namespace

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "profile/ProfileRules.h"
@@ -86,6 +91,37 @@ TEST(Win32ConsoleCapture, WindowMessagesAreDispatchedWhileWaiting) {
   captureConsoleOutput("ping -n 2 127.0.0.1");
   EXPECT_EQ(handled, 2);
   DestroyWindow(window);
+}
+
+// The window closing stops the start-up build from the GUI thread while the build's own thread
+// waits on a tool: the tool and what it started are ended at once, and nothing comes out.
+TEST(Win32ConsoleCapture, StopFromAnotherThreadEndsTheRunningToolAndWhatItStarted) {
+  ASSERT_EQ(runningProcessesNamed(L"ping.exe"), 0u);
+  std::stop_source closing;
+  std::optional<std::vector<std::string>> outputs{std::vector<std::string>{}};
+  std::atomic<bool> returned = false;
+  std::thread build([&] {
+    Win32ConsoleHost host;
+    const std::string commands[] = {"echo quick", "ping -n 60 127.0.0.1"};
+    outputs = captureConsoleOutputsUnlessStopped(host, commands, closing.get_token(), 120s);
+    returned = true;
+  });
+  const auto giveUp = std::chrono::steady_clock::now() + 20s;
+  while (runningProcessesNamed(L"ping.exe") == 0 && std::chrono::steady_clock::now() < giveUp) {
+    Sleep(20);
+  }
+  const bool pingRan = runningProcessesNamed(L"ping.exe") > 0;
+  closing.request_stop();
+  const auto stopped = std::chrono::steady_clock::now();
+  while (!returned && std::chrono::steady_clock::now() < stopped + 20s) {
+    Sleep(20);
+  }
+  const bool returnedInTime = returned;
+  build.join();  // a capture that ignored the stop still ends, by ping's own end
+  EXPECT_TRUE(pingRan);
+  EXPECT_TRUE(returnedInTime) << "the stop did not end the capture within 20 s";
+  EXPECT_EQ(outputs, std::nullopt);
+  EXPECT_EQ(runningProcessesNamed(L"ping.exe"), 0u);
 }
 
 }  // namespace
