@@ -9,6 +9,26 @@
 namespace zorvi {
 namespace {
 
+// How long an ended command may take to go, so that what it wrote is complete in the pipe.
+constexpr DWORD END_WAIT_MILLISECONDS = 1000;
+
+// Waits until `object` is signalled or `milliseconds` have passed while the thread's messages keep
+// flowing: on the GUI thread a stalled queue stalls the low-level hooks, which Windows removes when
+// they overrun. What waits in the queue is handled first, so a message posted as the wait begins is
+// never left for later. A WM_QUIT stays queued for the thread's main loop.
+void waitDispatchingMessages(HANDLE object, DWORD milliseconds) {
+  const ULONGLONG deadline = GetTickCount64() + milliseconds;
+  for (;;) {
+    dispatchWaitingMessages();
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline ||
+        MsgWaitForMultipleObjects(1, &object, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT) !=
+            WAIT_OBJECT_0 + 1) {
+      return;
+    }
+  }
+}
+
 class Win32ConsoleChild final : public ConsoleChild {
  public:
   Win32ConsoleChild(UniqueHandle process, UniqueHandle readEnd, UniqueHandle job)
@@ -44,7 +64,7 @@ class Win32ConsoleChild final : public ConsoleChild {
     if (!job_ || !TerminateJobObject(job_.get(), 1)) {
       TerminateProcess(process_.get(), 1);
     }
-    WaitForSingleObject(process_.get(), 1000);
+    waitDispatchingMessages(process_.get(), END_WAIT_MILLISECONDS);
   }
 
  private:

@@ -2,7 +2,8 @@
 // Console capture on Windows: each command runs as "cmd.exe /c command" (the NT family) in a
 // hidden console whose standard output and error are one inheritable anonymous pipe, inside a job
 // object so that ending it ends every process it started. Between polls the calling thread's
-// window messages are dispatched and it waits 1 ms with timerWait.
+// window messages are dispatched and it waits 1 ms with timerWait; while an ended command goes (at
+// most a second) they are dispatched too, so no wait here stalls a window or a hook of the thread.
 
 #include <chrono>
 #include <span>

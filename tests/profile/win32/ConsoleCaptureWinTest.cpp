@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -66,7 +69,7 @@ TEST(Win32ConsoleCapture, WineWmicUtf16IsDecodedBeforeTheRules) {
   EXPECT_FALSE(serialFromWmic(output).empty());
 }
 
-// Window messages of the capturing thread are handled while the command runs.
+// A window of the test's thread that counts the WM_APP messages it handles.
 LRESULT CALLBACK countingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_APP) {
     ++*reinterpret_cast<int*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -75,22 +78,91 @@ LRESULT CALLBACK countingProcedure(HWND window, UINT message, WPARAM wParam, LPA
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
+class CountingWindow {
+ public:
+  CountingWindow() {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = countingProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"ZorviCaptureTestWindow";
+    RegisterClassW(&windowClass);  // fails harmlessly when an earlier test registered it
+    window_ = CreateWindowW(windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, nullptr, nullptr, windowClass.hInstance,
+                            nullptr);
+    if (window_ != nullptr) {
+      SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&handled_));
+    }
+  }
+  CountingWindow(const CountingWindow&) = delete;
+  CountingWindow& operator=(const CountingWindow&) = delete;
+  ~CountingWindow() {
+    if (window_ != nullptr) {
+      DestroyWindow(window_);
+    }
+  }
+  HWND get() const { return window_; }
+  int handled() const { return handled_; }
+
+ private:
+  HWND window_ = nullptr;
+  int handled_ = 0;
+};
+
+// Window messages of the capturing thread are handled while the command runs.
 TEST(Win32ConsoleCapture, WindowMessagesAreDispatchedWhileWaiting) {
-  WNDCLASSW windowClass{};
-  windowClass.lpfnWndProc = countingProcedure;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = L"ZorviCaptureTestWindow";
-  RegisterClassW(&windowClass);
-  HWND window =
-      CreateWindowW(windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, nullptr, nullptr, windowClass.hInstance, nullptr);
-  ASSERT_NE(window, nullptr);
-  int handled = 0;
-  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&handled));
-  PostMessageW(window, WM_APP, 0, 0);
-  PostMessageW(window, WM_APP, 0, 0);
+  CountingWindow window;
+  ASSERT_NE(window.get(), nullptr);
+  PostMessageW(window.get(), WM_APP, 0, 0);
+  PostMessageW(window.get(), WM_APP, 0, 0);
   captureConsoleOutput("ping -n 2 127.0.0.1");
-  EXPECT_EQ(handled, 2);
-  DestroyWindow(window);
+  EXPECT_EQ(window.handled(), 2);
+}
+
+// The real host, whose children post WM_APP to a window as they are being ended and note how many
+// the window had handled when the real end returned.
+class PostingWhileEndingHost final : public ConsoleHost {
+ public:
+  explicit PostingWhileEndingHost(const CountingWindow& window) : window_(window) {}
+  std::unique_ptr<ConsoleChild> start(std::string_view command) override {
+    return std::make_unique<Child>(real_.start(command), *this);
+  }
+  void pause() override { real_.pause(); }
+  std::chrono::steady_clock::time_point now() override { return real_.now(); }
+  std::string gbkFromUtf16(std::u16string_view text) override { return real_.gbkFromUtf16(text); }
+
+  std::vector<int> handledWhenEnded;
+
+ private:
+  class Child final : public ConsoleChild {
+   public:
+    Child(std::unique_ptr<ConsoleChild> real, PostingWhileEndingHost& host) : real_(std::move(real)), host_(host) {}
+    std::size_t bytesWaiting() override { return real_->bytesWaiting(); }
+    std::size_t read(std::span<char> buffer) override { return real_->read(buffer); }
+    bool hasEnded() override { return real_->hasEnded(); }
+    void end() override {
+      const int before = host_.window_.handled();
+      PostMessageW(host_.window_.get(), WM_APP, 0, 0);
+      real_->end();
+      host_.handledWhenEnded.push_back(host_.window_.handled() - before);
+    }
+
+   private:
+    std::unique_ptr<ConsoleChild> real_;
+    PostingWhileEndingHost& host_;
+  };
+
+  const CountingWindow& window_;
+  Win32ConsoleHost real_;
+};
+
+// Ending a tool that overran its bound waits for it to go; on the GUI thread that wait must not
+// hold up the window's messages (nor the low-level hooks, which Windows drops when they overrun).
+TEST(Win32ConsoleCapture, MessagePostedWhileAnOverrunToolIsEndedIsDispatchedBeforeTheEndReturns) {
+  CountingWindow window;
+  ASSERT_NE(window.get(), nullptr);
+  PostingWhileEndingHost host(window);
+  EXPECT_EQ(captureConsoleOutput(host, "echo started& ping -n 30 127.0.0.1", 1000ms), "started\r\n");
+  EXPECT_EQ(host.handledWhenEnded, std::vector<int>{1});
+  EXPECT_EQ(runningProcessesNamed(L"ping.exe"), 0u);
 }
 
 // The window closing stops the start-up build from the GUI thread while the build's own thread
