@@ -3,12 +3,14 @@
 #include <memory>
 #include <utility>
 
+#include "diagnostics/Diagnostics.h"
 #include "protocol/TextPrimitives.h"
 
 namespace zorvi {
 namespace {
 
 struct RunningCapture {
+  std::string command;  // for the diagnostic log
   std::unique_ptr<ConsoleChild> child;
   std::vector<std::string> reads;  // kept apart: a zero byte cuts only the read it arrived in
   std::size_t keptBytes = 0;
@@ -30,10 +32,24 @@ bool takeWaitingBytes(RunningCapture& capture) {
   return true;
 }
 
+std::size_t readBytes(const RunningCapture& capture) {
+  std::size_t bytes = 0;
+  for (const std::string& read : capture.reads) {
+    bytes += read.size();
+  }
+  return bytes;
+}
+
 // The child has ended or was ended: whatever it wrote between the last look and its end is still
-// in the pipe, so look once more before letting it go.
-void finish(RunningCapture& capture) {
+// in the pipe, so look once more before letting it go. `how` says which, for the log.
+void finish(RunningCapture& capture, std::string how) {
   takeWaitingBytes(capture);
+  if (how.empty()) {
+    const std::optional<long> code = capture.child->exitCode();
+    how = code ? "ended with exit code " + std::to_string(*code) : std::string("ended");
+  }
+  logEvent("profile", "console tool " + how + " after " + std::to_string(readBytes(capture)) +
+                          " bytes of output: " + capture.command);
   capture.child.reset();
 }
 
@@ -80,6 +96,8 @@ std::optional<std::vector<std::string>> captureConsoleOutputsUnlessStopped(Conso
   const auto deadline = host.now() + bound;
   std::vector<RunningCapture> captures(commands.size());
   for (std::size_t i = 0; i < commands.size() && !stop.stop_requested(); ++i) {
+    captures[i].command = commands[i];
+    logEvent("profile", "console tool started: " + commands[i]);
     captures[i].child = host.start(commands[i]);
   }
 
@@ -89,6 +107,7 @@ std::optional<std::vector<std::string>> captureConsoleOutputsUnlessStopped(Conso
       for (RunningCapture& capture : captures) {
         if (capture.child) {
           capture.child->end();
+          logEvent("profile", "console tool ended because the program stops: " + capture.command);
           capture.child.reset();
         }
       }
@@ -101,7 +120,7 @@ std::optional<std::vector<std::string>> captureConsoleOutputsUnlessStopped(Conso
       }
       // The end is checked only when the pipe was found empty, so earlier output is read first.
       if (!takeWaitingBytes(capture) && capture.child->hasEnded()) {
-        finish(capture);
+        finish(capture, {});
       } else {
         running = true;
       }
@@ -113,7 +132,7 @@ std::optional<std::vector<std::string>> captureConsoleOutputsUnlessStopped(Conso
       for (RunningCapture& capture : captures) {
         if (capture.child) {
           capture.child->end();
-          finish(capture);
+          finish(capture, "overran its bound of " + std::to_string(bound.count()) + " ms and was ended");
         }
       }
       break;

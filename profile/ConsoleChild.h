@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ class ConsoleChild {
 
   // Ends the command and every process it started. What it wrote before stays readable.
   virtual void end() = 0;
+
+  // The command's exit code once it has ended by itself; nothing while it runs, after end(), for a
+  // command that never started, or where the platform cannot tell (for the diagnostic log only).
+  virtual std::optional<long> exitCode() { return std::nullopt; }
 };
 
 class ConsoleHost {

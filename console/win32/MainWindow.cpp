@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <stop_token>
 #include <system_error>
@@ -25,6 +26,8 @@
 #include "input/win32/InputHooks.h"
 #include "input/win32/Win32GuiThreadTasks.h"
 #include "input/win32/Win32InputInjection.h"
+#include "diagnostics/Diagnostics.h"
+#include "profile/HardwareTraitScript.h"
 #include "profile/KeptBios.h"
 #include "profile/win32/HardwareTrait.h"
 #include "profile/win32/LoginName.h"
@@ -39,7 +42,6 @@ namespace zorvi {
 namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"ZorviSyncMainWindow";
-constexpr int BIOS_TRAIT = 5;
 
 // A controlled machine's local side: replay through the real input, the profile through the tools.
 class WindowLocalMachine final : public LocalMachine {
@@ -191,7 +193,7 @@ bool MainWindow::create(HINSTANCE instance, int showCommand) {
   return true;
 }
 
-LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   if (message == WM_NCCREATE) {
     auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     self->window_ = window;
@@ -201,7 +203,15 @@ LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM w
   if (self == nullptr) {
     return DefWindowProcW(window, message, wParam, lParam);
   }
-  return self->handle(message, wParam, lParam);
+  // Nothing thrown may cross into Windows: the message is recorded and gets the default handling.
+  try {
+    return self->handle(message, wParam, lParam);
+  } catch (const std::exception& error) {
+    logEvent("window", "message " + std::to_string(message) + " failed: " + error.what());
+  } catch (...) {
+    logEvent("window", "message " + std::to_string(message) + " failed: an unknown exception");
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -353,7 +363,7 @@ void MainWindow::onDpiChanged(int dpi, const RECT& suggested) {
 
 void MainWindow::onCreated() {
   Parts& parts = *parts_;
-  parts.keptBios.keep(queryHardwareTrait(BIOS_TRAIT));
+  parts.keptBios.keep(queryHardwareTrait(TRAIT_INDEX_BIOS));
   const std::wstring folder = wideFromGbk(parts.screenshots.testDataFolder());
   if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
     CreateDirectoryW(folder.c_str(), nullptr);

@@ -1,14 +1,21 @@
-// Process entry: COM for the script control, the common controls, the main window, then the message
-// loop until the window is gone. Exit code 0.
+// Process entry: the diagnostic log, COM for the script control, the common controls, the main
+// window, then the message loop until the window is gone. Exit code 0.
 
 #include <windows.h>
 
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <string>
+
 #include "console/win32/MainWindow.h"
+#include "console/win32/StartLine.h"
+#include "diagnostics/Diagnostics.h"
+#include "diagnostics/win32/ProgramLog.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+  const zorvi::ProgramLog log;
+  zorvi::logProgramStart(log.path());
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
@@ -23,11 +30,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         DispatchMessageW(&message);
       }
     } else {
+      zorvi::logEvent("program", "the main window could not be created");
       exitCode = 1;
     }
   }
   if (SUCCEEDED(com)) {
     CoUninitialize();
   }
+  zorvi::logEvent("program", "ended with exit code " + std::to_string(exitCode));
   return exitCode;
 }

@@ -60,11 +60,17 @@ class PosixConsoleChild final : public ConsoleChild {
   }
 
   bool hasEnded() override {
-    if (!reaped_ && ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+    int status = 0;
+    if (!reaped_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
       reaped_ = true;
+      if (WIFEXITED(status)) {
+        exitCode_ = WEXITSTATUS(status);
+      }
     }
     return reaped_;
   }
+
+  std::optional<long> exitCode() override { return exitCode_; }
 
   void end() override {
     if (reaped_) {
@@ -80,6 +86,7 @@ class PosixConsoleChild final : public ConsoleChild {
   pid_t pid_;
   FileDescriptor readEnd_;
   bool reaped_ = false;
+  std::optional<long> exitCode_;
 };
 
 // A command that could not start: it has ended and wrote nothing.

@@ -50,6 +50,14 @@ class Win32ConsoleChild final : public ConsoleChild {
     return got;
   }
 
+  std::optional<long> exitCode() override {
+    DWORD code = 0;
+    if (!process_ || !GetExitCodeProcess(process_.get(), &code) || code == STILL_ACTIVE) {
+      return std::nullopt;
+    }
+    return static_cast<long>(code);
+  }
+
   bool hasEnded() override {
     DWORD exitCode = 0;  // a child that never started, or a failed query, counts as ended
     GetExitCodeProcess(process_.get(), &exitCode);

@@ -6,8 +6,11 @@
 #include <string>
 #include <thread>
 
+#include "diagnostics/DiagnosticLog.h"
+#include "diagnostics/Diagnostics.h"
 #include "profile/ConsoleCapture.h"
 #include "profile/posix/PosixConsoleHost.h"
+#include "tests/diagnostics/RecordingLogOutput.h"
 #include "tests/profile/FakeConsole.h"
 #include "tests/profile/PosixProcesses.h"
 
@@ -182,6 +185,25 @@ TEST_F(PosixCapture, StandardErrorIsMergedInWritingOrder) {
   EXPECT_EQ(captureConsoleOutput(host, "printf 'out\\n'; printf 'err\\n' >&2; printf 'out2\\n'"), "out\nerr\nout2\n");
   // The interpreter's own complaint about a missing tool goes to standard error.
   EXPECT_NE(captureConsoleOutput(host, "no-such-tool-zorvi -q").find("no-such-tool-zorvi"), std::string::npos);
+}
+
+// An administrator reads in the log which tools ran and how each ended.
+TEST_F(PosixCapture, TheDiagnosticLogTellsHowEachToolEnded) {
+  test::RecordingLogOutput output;
+  DiagnosticLog log(output);
+  installDiagnosticLog(&log);
+  const std::string commands[] = {"printf 'abc'", "exit 3", "sleep 5"};
+  captureConsoleOutputs(host, commands, 500ms);
+  installDiagnosticLog(nullptr);
+  log.flush();
+  const std::string text = output.current();
+  for (const std::string expected :
+       {"profile: <console tool started: printf 'abc'>", "profile: <console tool started: sleep 5>",
+        "profile: <console tool ended with exit code 0 after 3 bytes of output: printf 'abc'>",
+        "profile: <console tool ended with exit code 3 after 0 bytes of output: exit 3>",
+        "profile: <console tool overran its bound of 500 ms and was ended after 0 bytes of output: sleep 5>"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " missing from\n" << text;
+  }
 }
 
 TEST_F(PosixCapture, CommandThatPrintsNothingGivesEmptyText) { EXPECT_EQ(captureConsoleOutput(host, "true"), ""); }
