@@ -36,10 +36,11 @@ for suite in "${threaded_tests[@]}"; do
   "$binary" --gtest_brief=1 "${skip[@]}" || status=1
 done
 
-echo "=== tests: Windows suites at 64 bits under Wine"
+echo "=== tests: Windows suites at 64 bits under Wine (and the test room where the kernel runs no 32-bit code)"
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset win64 || status=1
 
 echo "=== tests: Windows suites at 32 bits under Wine, and the test room on the shipped 32-bit ZorviSync.exe"
+echo "    (each reports itself skipped where the kernel runs no 32-bit code)"
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset win32 || status=1
 
 echo "=== fuzzing: every target on its seeds, briefly (longer runs: FUZZ_SECONDS=600 scripts/fuzz-all.sh)"
