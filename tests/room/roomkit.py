@@ -262,13 +262,14 @@ class Machine:
         self.windows = description["windows"]
         self.prefix = Path(description["prefix"])
 
-    def probe(self, *args):
-        result = self.room.run("probe", self.name, *args, timeout=PROBE_TIMEOUT_SECONDS)
+    def probe(self, *args, timeout=PROBE_TIMEOUT_SECONDS):
+        """The probe's lines; `timeout` bounds the whole run (long series of presses need more)."""
+        result = self.room.run("probe", self.name, *args, timeout=timeout)
         if args[0] in READ_ONLY_PROBE_COMMANDS and result.returncode != 0 and not (result.stdout + result.stderr).strip():
             # Not a word from the probe: Wine did not get it started (seen once in many CI runs,
             # exit 1 and no output). A read changes nothing, so it is simply asked again.
             step(f"probe {self.name} {args[0]}: exited {result.returncode} without output; asking again")
-            result = self.room.run("probe", self.name, *args, timeout=PROBE_TIMEOUT_SECONDS)
+            result = self.room.run("probe", self.name, *args, timeout=timeout)
         lines = [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
         if result.returncode != 0:
             raise CheckFailed(f"probe {self.name} {' '.join(args)} exited {result.returncode}: "
@@ -300,6 +301,10 @@ class Machine:
         check(result.returncode == 0, f"{' '.join(args)} on {self.name} exited {result.returncode}: "
                                       f"{result.stdout.strip()[-300:]} {result.stderr.strip()[-300:]}")
         return result.stdout
+
+    def namespace(self):
+        """The machine's network namespace, as room.sh names it."""
+        return f"zr-{self.room.room_id}-{self.name}"
 
     def desktop(self):
         return self.prefix / "drive_c" / "users" / self.user / "Desktop"

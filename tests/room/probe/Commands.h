@@ -20,9 +20,10 @@ inline constexpr int EXIT_USAGE = 2;
 // The main window, or ProbeError when there is none.
 HWND requireMainWindow();
 
-// Parses a count of seconds or a row number; ProbeError when it is not one.
+// Parses a count of seconds, a row number or a count of repetitions; ProbeError when it is not one.
 double parseSeconds(const std::wstring& text);
 int parseRow(const std::wstring& text);
+int parseCount(const std::wstring& text);
 
 int dumpCommand(const Arguments& args);
 int clickCommand(const Arguments& args);
@@ -41,5 +42,9 @@ int waitTextCommand(const Arguments& args);
 int watchRowsCommand(const Arguments& args);
 int netCommand(const Arguments& args);
 int clipboardCommand(const Arguments& args);
+int clickBoxesCommand(const Arguments& args);
+int rescansCommand(const Arguments& args);
+int atomsCommand(const Arguments& args);
+int resourcesCommand(const Arguments& args);
 
 }  // namespace zorvi::room

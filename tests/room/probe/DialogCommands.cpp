@@ -1,4 +1,8 @@
 // Commands for the dialogs the program opens: message boxes and the save dialog.
+#include <map>
+#include <string>
+#include <utility>
+
 #include "Commands.h"
 #include "Describe.h"
 #include "Polling.h"
@@ -66,14 +70,16 @@ int reportTimeout(const char* waitedFor) {
   return EXIT_TIMED_OUT;
 }
 
-// Presses `button` without waiting for its handler, then waits a bounded time for the dialog to go.
-void pressAndAwaitClose(HWND dialog, HWND button, JsonObject& report) {
+// Presses `button` without waiting for its handler, then waits a bounded time for the dialog to go;
+// true when it went.
+bool pressAndAwaitClose(HWND dialog, HWND button, JsonObject& report) {
   report.text("pressed", textOf(button));
   if (!PostMessageW(button, BM_CLICK, 0, 0)) {
     throw ProbeError("cannot post BM_CLICK");
   }
   const bool closed = pollFor(CLOSE_WAIT_SECONDS, [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
   report.flag("closed", closed);
+  return closed;
 }
 
 }  // namespace
@@ -116,6 +122,65 @@ int saveFileCommand(const Arguments& args) {
   pressAndAwaitClose(dialog, defaultButton(dialog), report);
   printLine(report);
   return EXIT_DONE;
+}
+
+// One probe process for many presses: starting a probe under Wine takes most of a second, longer
+// than the program needs for one screenshot.
+int clickBoxesCommand(const Arguments& args) {
+  if (args.size() != 3) {
+    return EXIT_USAGE;
+  }
+  const int count = parseCount(args[1]);
+  const double seconds = parseSeconds(args[2]);
+  HWND button = nullptr;
+  for (const ControlInfo& control : listControls(requireMainWindow())) {
+    if (isClass(control.className, L"Button") && control.text == args[0]) {
+      button = control.handle;
+    }
+  }
+  if (button == nullptr) {
+    throw ProbeError("no button \"" + utf8FromWide(args[0]) + "\"");
+  }
+  // Each kind of box seen, by its description, with how often it came.
+  struct SeenBox {
+    JsonObject description;
+    long long times = 0;
+  };
+  std::map<std::string, SeenBox> boxes;
+  const ULONGLONG start = GetTickCount64();
+  int answered = 0;
+  int exitCode = EXIT_DONE;
+  for (; answered < count; ++answered) {
+    if (!IsWindowEnabled(button)) {
+      throw ProbeError("the button \"" + utf8FromWide(args[0]) + "\" is disabled");
+    }
+    if (!PostMessageW(button, BM_CLICK, 0, 0)) {
+      throw ProbeError("cannot post BM_CLICK");
+    }
+    HWND box = awaitDialog(seconds, false);
+    if (box == nullptr) {
+      exitCode = reportTimeout("box");
+      break;
+    }
+    JsonObject report = describeDialog(box);
+    const std::string key = report.str();
+    JsonObject closing;
+    if (!pressAndAwaitClose(box, defaultButton(box), closing)) {
+      exitCode = reportTimeout("box to close");
+      break;
+    }
+    ++boxes.try_emplace(key, SeenBox{std::move(report)}).first->second.times;
+  }
+  for (auto& entry : boxes) {
+    printLine(entry.second.description.number("times", entry.second.times));
+  }
+  JsonObject end;
+  end.utf8("kind", "clicks")
+      .text("button", args[0])
+      .number("answered", answered)
+      .number("ms", static_cast<long long>(GetTickCount64() - start));
+  printLine(end);
+  return exitCode;
 }
 
 }  // namespace zorvi::room

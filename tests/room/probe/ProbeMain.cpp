@@ -35,6 +35,10 @@ const std::map<std::wstring, Command>& commandTable() {
       {L"watch-rows", watchRowsCommand},
       {L"net", netCommand},
       {L"clipboard", clipboardCommand},
+      {L"click-boxes", clickBoxesCommand},
+      {L"rescans", rescansCommand},
+      {L"atoms", atomsCommand},
+      {L"resources", resourcesCommand},
   };
   return table;
 }
@@ -62,6 +66,16 @@ constexpr char USAGE[] =
     "                             pressing the button after the first sample\n"
     "  net                        host name and its IPv4 addresses as the program looks them up\n"
     "  clipboard                  the clipboard's text\n"
+    "  click-boxes <button text> <count> <seconds>\n"
+    "                             press the button count times, closing the box each press opens\n"
+    "                             (waiting up to seconds for it); prints each kind of box and times\n"
+    "  rescans <button text> <count> <seconds>\n"
+    "                             press the scan button count times, each time waiting up to seconds\n"
+    "                             until every listed machine is listed again on a new connection\n"
+    "  atoms                      register a new unique window message; its number and how many\n"
+    "                             registered names the session's table holds\n"
+    "  resources                  GDI objects, USER objects and handles of the probe's own process\n"
+    "                             as the system reports them, before and after making 16 of each\n"
     "exit codes: 0 done, 1 timed out, 2 usage or error\n";
 
 int runCommand(int argc, wchar_t** argv) {

@@ -64,6 +64,15 @@ int parseRow(const std::wstring& text) {
   return static_cast<int>(row);
 }
 
+int parseCount(const std::wstring& text) {
+  wchar_t* end = nullptr;
+  const long count = std::wcstol(text.c_str(), &end, 10);
+  if (text.empty() || *end != L'\0' || count < 1 || count > 100000) {
+    throw ProbeError("not a count (1 to 100000): " + utf8FromWide(text));
+  }
+  return static_cast<int>(count);
+}
+
 int dumpCommand(const Arguments&) {
   const std::vector<HWND> windows = findTopWindows(MAIN_WINDOW_TITLE);
   if (windows.empty()) {
