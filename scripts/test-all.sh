@@ -22,10 +22,24 @@ echo "=== build: tsan (${threaded_tests[*]})"
 cmake --preset tsan >/dev/null && cmake --build --preset tsan -j "$jobs" --target "${threaded_tests[@]}" ||
   { echo "BUILD FAILED: tsan"; exit 1; }
 
+# Each ctest run's output is kept so that the closing summary can say what ran in every suite.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+summary=()
+summarise() {  # <label> <log>: the ctest tally line, and how many of its tests were skipped
+  local tally skipped
+  tally=$(grep -E '^[0-9]+% tests passed' "$2" | tail -n 1)
+  skipped=$(grep -c -E '\*\*\*Skipped' "$2")
+  summary+=("$1: ${tally:-no tally (ctest did not finish)}; $skipped skipped")
+}
+
 echo "=== tests: native (AddressSanitizer, UBSan)"
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --preset native -j "$jobs" || status=1
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --preset native -j "$jobs" 2>&1 |
+  tee "$logs/native" || status=1
+summarise "native (ASan, UBSan)" "$logs/native"
 
 echo "=== tests: threaded suites under ThreadSanitizer"
+tsan_failed=0
 for suite in "${threaded_tests[@]}"; do
   binary=$(find build/tsan/tests -name "$suite" -type f -executable | head -n 1)
   echo "--- $suite"
@@ -33,18 +47,33 @@ for suite in "${threaded_tests[@]}"; do
   # hand-off between the network and GUI threads there.
   skip=()
   [ "$suite" = reliability_tests ] && skip=(--gtest_filter='-SeparatorlessFlood.*')
-  "$binary" --gtest_brief=1 "${skip[@]}" || status=1
+  "$binary" --gtest_brief=1 "${skip[@]}" || { status=1; tsan_failed=$((tsan_failed + 1)); }
 done
+summary+=("ThreadSanitizer: ${#threaded_tests[@]} suites, $tsan_failed failed")
 
 echo "=== tests: Windows suites at 64 bits under Wine (and the test room where the kernel runs no 32-bit code)"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset win64 || status=1
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset win64 2>&1 | tee "$logs/win64" || status=1
+summarise "Windows at 64 bits" "$logs/win64"
 
-echo "=== tests: Windows suites at 32 bits under Wine, and the test room on the shipped 32-bit ZorviSync.exe"
-echo "    (each reports itself skipped where the kernel runs no 32-bit code)"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset win32 || status=1
+if [ "$(scripts/ia32.sh mode 2>/dev/null)" = native ]; then
+  echo "=== tests: Windows suites at 32 bits under Wine, and the test room on the shipped 32-bit ZorviSync.exe"
+  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset win32 2>&1 | tee "$logs/win32" || status=1
+  summarise "Windows at 32 bits" "$logs/win32"
+else
+  echo "=== tests: Windows suites at 32 bits not run: this kernel runs no 32-bit code (scripts/ia32.sh mode)"
+  summary+=("Windows at 32 bits: not run here, this kernel runs no 32-bit code; the room ran the 64-bit build")
+fi
 
 echo "=== fuzzing: every target on its seeds, briefly (longer runs: FUZZ_SECONDS=600 scripts/fuzz-all.sh)"
-FUZZ_SECONDS=${FUZZ_SECONDS:-10} scripts/fuzz-all.sh || status=1
+if FUZZ_SECONDS=${FUZZ_SECONDS:-10} scripts/fuzz-all.sh; then
+  summary+=("fuzzing: every target passed")
+else
+  status=1
+  summary+=("fuzzing: FAILED")
+fi
+
+echo "=== summary"
+printf '    %s\n' "${summary[@]}"
 
 if [ $status -eq 0 ]; then echo "ALL TESTS PASSED"; else echo "SOME TESTS FAILED"; fi
 exit $status
