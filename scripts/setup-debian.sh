@@ -11,7 +11,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64
   wine wine64 wine32:i386 xvfb xauth xdotool x11-utils
   libasio-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-  python3 python3-xlrd libfreexl-dev
+  python3 python3-xlrd libfreexl-dev libssl-dev
   fonts-wqy-zenhei imagemagick iproute2 procps util-linux mount
   clang libclang-rt-14-dev
   debootstrap

@@ -44,6 +44,7 @@ FILES = [
     ("/usr/lib/wine/wine64", "the loader of every Windows program"),
     ("/usr/lib/wine/wine", "the 32-bit half of Wine: the shipped build and the 32-bit suites"),
     ("/usr/include/asio.hpp", "the network endpoints"),
+    ("/usr/include/openssl/evp.h", "the room key's crypto in native builds and tests"),
     ("/usr/src/googletest/CMakeLists.txt", "GoogleTest built for mingw"),
     ("/usr/lib/*/cmake/GTest/GTestConfig.cmake", "the native suites"),
     ("/usr/lib/*/libgmock.a", "the native suites (GTest::gmock)"),

@@ -1,0 +1,29 @@
+#pragma once
+// The room key file: its first line is the passphrase, without surrounding spaces and without the
+// line end. GBK text like every file of the program; its characters, not its bytes, are counted.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvi {
+
+inline constexpr std::string_view KEY_FILE_NAME = "ZorviSync.key";
+inline constexpr std::string_view KEY_FILE_OPTION = "--room-key-file=";
+inline constexpr std::size_t PASSPHRASE_MIN_CHARACTERS = 16;
+
+struct KeyFileReading {
+  std::string passphrase;  // the GBK bytes the key is derived from; empty when `problem` is set
+  std::string problem;     // GBK: why the file cannot be used; empty when it can
+};
+
+// The passphrase in the whole content of a key file, or why there is none (empty file, empty first
+// line, fewer than PASSPHRASE_MIN_CHARACTERS characters).
+KeyFileReading readKeyFile(std::string_view content);
+
+// The key file named by a program argument KEY_FILE_OPTION + path (the last one wins), or empty
+// text. `arguments` as the system split them, quotes removed, without the program's own name.
+std::string keyFileOption(const std::vector<std::string>& arguments);
+
+}  // namespace zorvi

@@ -1,0 +1,66 @@
+#pragma once
+// The opening of every connection in a keyed room, before any protocol byte. Both sides send a
+// hello at once; on the peer's hello each sends its proof of the key; on the peer's proof each
+// derives its two frame keys:
+//
+//   hello: "ZSK1" (4 bytes) | nonce (32 random bytes)
+//   proof: HMAC-SHA256(connection key, label | connecting side's nonce | accepting side's nonce)
+//
+// The labels differ by side, so a proof reflected back to its sender fails. Frame keys:
+// HKDF-SHA256(connection key, salt = connecting nonce | accepting nonce, info = direction label).
+// Nothing the peer sends before its proof checks out is ever handed on.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "roomkey/Crypto.h"
+
+namespace zorvi {
+
+inline constexpr std::string_view HANDSHAKE_MAGIC = "ZSK1";
+inline constexpr std::size_t HANDSHAKE_NONCE_BYTES = 32;
+inline constexpr std::size_t HELLO_BYTES = 4 + HANDSHAKE_NONCE_BYTES;
+inline constexpr std::size_t PROOF_BYTES = SHA256_BYTES;
+
+enum class ConnectionSide { Connecting, Accepting };
+
+enum class HandshakeState { Waiting, Done, Failed };
+
+class KeyedHandshake {
+ public:
+  // `crypto` must outlive the handshake; `connectionKey` is RoomKey::connectionKey.
+  KeyedHandshake(Crypto& crypto, std::string connectionKey, ConnectionSide side);
+
+  // This side's hello, to be sent first. Empty when the platform gives no random bytes: fail then.
+  std::string hello();
+
+  struct Step {
+    std::string reply;     // to send now (this side's proof, once the peer's hello is in)
+    std::string leftover;  // bytes after the peer's proof: the first frames, once Done
+  };
+  // Takes bytes read from the peer, in order. Once Done or Failed, takes nothing more.
+  Step receive(std::string_view bytes);
+
+  HandshakeState state() const { return state_; }
+  // Why it failed, in English for the diagnostic log ("the peer is not keyed", "wrong key", ...).
+  const std::string& failure() const { return failure_; }
+
+  // Once Done: the 32-byte AES-256-GCM keys of this side's frames and of the peer's.
+  const std::string& sendingKey() const { return sendingKey_; }
+  const std::string& receivingKey() const { return receivingKey_; }
+
+ private:
+  Crypto& crypto_;
+  const std::string connectionKey_;
+  const ConnectionSide side_;
+  HandshakeState state_ = HandshakeState::Waiting;
+  std::string failure_;
+  std::string ownNonce_;
+  std::string peerNonce_;
+  std::string pending_;  // bytes of the peer's hello or proof read so far
+  std::string sendingKey_;
+  std::string receivingKey_;
+};
+
+}  // namespace zorvi
