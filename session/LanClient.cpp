@@ -5,6 +5,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
+#include <algorithm>
 #include <utility>
 
 #include "diagnostics/Diagnostics.h"
@@ -17,14 +18,16 @@ namespace zorvi {
 // One connect and, once it succeeds, the connection it made. Socket work on the network thread;
 // send from any thread.
 struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
-  Attempt(asio::io_context& context, GuiThread& gui, LanClientEvents& clientEvents, std::chrono::milliseconds bound)
+  Attempt(asio::io_context& context, GuiThread& gui, LanClientEvents& clientEvents, std::chrono::milliseconds bound,
+          KeyedRoom* keyed)
       : resolver(context),
         socket(context),
         deadline(context),
         writeStarts(std::make_shared<WriteStarts>(context.get_executor())),
         gate(std::make_shared<EventGate>(gui)),
         events(clientEvents),
-        connectBound(bound) {}
+        connectBound(bound),
+        keyedRoom(keyed) {}
 
   void start(const std::string& host, std::uint16_t port) {
     target = host + ":" + std::to_string(port);
@@ -66,6 +69,9 @@ struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
 
   void finish(bool connected, const std::string& failure) {
     finished = true;
+    // A keyed connection proves the key within what is left of the connect bound.
+    const auto handshakeBound = std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                           deadline.expiry() - std::chrono::steady_clock::now()));
     deadline.cancel();
     resolver.cancel();
     logEvent("network", connected ? "connected to " + target : "connect to " + target + " failed: " + failure);
@@ -75,13 +81,13 @@ struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
       gate->deliver([&clientEvents = events] { clientEvents.connectFinished(false); });
       return;
     }
-    auto made = std::make_shared<StreamConnection>(std::move(socket), writeStarts);
+    auto made = std::make_shared<StreamConnection>(std::move(socket), writeStarts, keyedRoom, ConnectionSide::Connecting);
     {
       const std::lock_guard lock(connectionMutex);
       connection = made;
     }
-    gate->deliver([&clientEvents = events] { clientEvents.connectFinished(true); });
     made->start(
+        [gate = gate, &clientEvents = events] { gate->deliver([&clientEvents] { clientEvents.connectFinished(true); }); },
         [gate = gate, &clientEvents = events, reader = std::weak_ptr(made)](std::string bytes) {
           gate->deliver([&clientEvents, reader, bytes = std::move(bytes)] {
             if (const auto reading = reader.lock()) {
@@ -90,7 +96,17 @@ struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
             clientEvents.dataArrived(bytes);
           });
         },
-        [gate = gate, &clientEvents = events] { gate->deliver([&clientEvents] { clientEvents.connectionClosed(); }); });
+        [gate = gate, &clientEvents = events](bool wasConnected) {
+          // A connection refused by the room key's handshake is a failed connect, not a close.
+          gate->deliver([&clientEvents, wasConnected] {
+            if (wasConnected) {
+              clientEvents.connectionClosed();
+            } else {
+              clientEvents.connectFinished(false);
+            }
+          });
+        },
+        handshakeBound);
   }
 
   void abandon() {
@@ -127,6 +143,7 @@ struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
   const std::shared_ptr<EventGate> gate;
   LanClientEvents& events;
   const std::chrono::milliseconds connectBound;
+  KeyedRoom* const keyedRoom;
   bool finished = false;  // network thread only
   std::string target;     // "host:port", for the log
 
@@ -142,7 +159,7 @@ LanClient::~LanClient() { disconnect(); }
 
 void LanClient::connect(const std::string& host, std::uint16_t port) {
   disconnect();
-  auto attempt = std::make_shared<Attempt>(network_.context(), gui_, events_, connectBound_);
+  auto attempt = std::make_shared<Attempt>(network_.context(), gui_, events_, connectBound_, network_.keyedRoom());
   {
     const std::lock_guard lock(attemptMutex_);
     attempt_ = attempt;

@@ -10,7 +10,9 @@
 #include <optional>
 #include <utility>
 
+#include "roomkey/SealedDatagram.h"
 #include "session/EventGate.h"
+#include "session/KeyedRoom.h"
 #include "session/NetworkService.h"
 #include "session/ReadBacklog.h"
 
@@ -37,10 +39,33 @@ std::optional<asio::ip::address_v4> resolveAddress(asio::io_context& context, co
 }  // namespace
 
 // Network-side state of one open period of the endpoint; its socket is used on the network thread
-// only.
+// only. In a keyed room every datagram goes out sealed, and only sealed ones with the room's tag,
+// seen for the first time, come in.
 struct LanDatagram::Bound : std::enable_shared_from_this<LanDatagram::Bound> {
-  Bound(asio::io_context& context, GuiThread& gui, LanDatagramEvents& datagramEvents)
-      : socket(context), retryTimer(context), gate(std::make_shared<EventGate>(gui)), events(datagramEvents) {}
+  Bound(asio::io_context& context, GuiThread& gui, LanDatagramEvents& datagramEvents, KeyedRoom* keyed)
+      : socket(context),
+        retryTimer(context),
+        gate(std::make_shared<EventGate>(gui)),
+        events(datagramEvents),
+        keyedRoom(keyed) {
+    if (keyedRoom != nullptr) {
+      seal.emplace(keyedRoom->crypto(), keyedRoom->key().datagramKey);
+    }
+  }
+
+  // Network thread: the datagram's text, or nothing when the room key refuses it.
+  std::optional<std::string> admit(std::string_view bytes) {
+    if (!seal) {
+      return std::string(bytes);
+    }
+    OpenedDatagram opened = seal->open(bytes);
+    if (opened.verdict != DatagramVerdict::Taken) {
+      keyedRoom->refuseDatagram(std::string(describe(opened.verdict)) + " (from " +
+                                sender.address().to_string() + ")");
+      return std::nullopt;
+    }
+    return std::move(opened.text);
+  }
 
   void receiveNext() {
     socket.async_receive_from(
@@ -48,10 +73,14 @@ struct LanDatagram::Bound : std::enable_shared_from_this<LanDatagram::Bound> {
           if (self->closed) {
             return;
           }
+          std::optional<std::string> admitted;
           if (!error && length > 0) {
-            self->backlog.handedOver(length);
+            admitted = self->admit(std::string_view(self->buffer.data(), length));
+          }
+          if (admitted && !admitted->empty()) {
+            self->backlog.handedOver(admitted->size());
             self->gate->deliver([&datagramEvents = self->events, receiver = self->weak_from_this(),
-                                 bytes = std::string(self->buffer.data(), length)] {
+                                 bytes = std::move(*admitted)] {
               if (const auto bound = receiver.lock()) {
                 bound->taken(bytes.size());
               }
@@ -106,6 +135,8 @@ struct LanDatagram::Bound : std::enable_shared_from_this<LanDatagram::Bound> {
   asio::steady_timer retryTimer;
   const std::shared_ptr<EventGate> gate;
   LanDatagramEvents& events;
+  KeyedRoom* const keyedRoom;
+  std::optional<DatagramSeal> seal;  // sealing from any thread; opening on the network thread
   std::array<char, 65536> buffer{};  // the largest datagram
   asio::ip::udp::endpoint sender;
   bool closed = false;  // network thread only
@@ -121,7 +152,7 @@ bool LanDatagram::open(std::uint16_t port) {
   if (isOpen()) {
     return true;
   }
-  auto bound = std::make_shared<Bound>(network_.context(), gui_, events_);
+  auto bound = std::make_shared<Bound>(network_.context(), gui_, events_, network_.keyedRoom());
   std::error_code error;
   bound->socket.open(asio::ip::udp::v4(), error);
   if (!error) {
@@ -172,12 +203,16 @@ bool LanDatagram::send(const std::string& address, std::uint16_t port, std::stri
   if (!target) {
     return false;
   }
+  std::string payload = bound->seal ? bound->seal->seal(text) : std::string(text);
+  if (payload.empty() && !text.empty()) {
+    return false;  // the platform could not seal it: nothing unprotected leaves a keyed machine
+  }
   // The socket belongs to the network thread (a receive is always pending on it), so the send is
   // made there and this thread waits for its result.
   auto result = std::make_shared<std::promise<bool>>();
   std::future<bool> sent = result->get_future();
   asio::post(network_.context(), [bound, result, endpoint = asio::ip::udp::endpoint(*target, port),
-                                  payload = std::string(text)] { result->set_value(bound->sendNow(endpoint, payload)); });
+                                  payload = std::move(payload)] { result->set_value(bound->sendNow(endpoint, payload)); });
   try {
     return sent.get();
   } catch (const std::future_error&) {

@@ -39,12 +39,13 @@ void allowRestartOverOldConnections(asio::ip::tcp::acceptor& acceptor, std::erro
 // Network-side state of one open period of the server. Its socket work runs on the network thread;
 // the table is also read by senders on any thread.
 struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening> {
-  Listening(asio::io_context& context, GuiThread& gui, LanServerEvents& serverEvents)
+  Listening(asio::io_context& context, GuiThread& gui, LanServerEvents& serverEvents, KeyedRoom* keyed)
       : acceptor(context),
         retryTimer(context),
         writeStarts(std::make_shared<WriteStarts>(context.get_executor())),
         gate(std::make_shared<EventGate>(gui)),
-        events(serverEvents) {}
+        events(serverEvents),
+        keyedRoom(keyed) {}
 
   void acceptNext() {
     acceptor.async_accept([self = shared_from_this()](const std::error_code& error, asio::ip::tcp::socket socket) {
@@ -76,7 +77,8 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
     }
     const ClientId client = clientIdOf(peer);
     logEvent("network", "accepted a connection from " + client);
-    auto connection = std::make_shared<StreamConnection>(std::move(socket), writeStarts);
+    auto connection =
+        std::make_shared<StreamConnection>(std::move(socket), writeStarts, keyedRoom, ConnectionSide::Accepting);
     std::shared_ptr<StreamConnection> displaced;
     {
       const std::lock_guard lock(tableMutex);
@@ -87,11 +89,17 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
       // The peer's address and port came back while the old connection looked open: that one is
       // dead. It leaves before the new one enters, so the handlers never see one name twice.
       logEvent("network", "the connection from " + client + " is replaced by a new one from the same port");
+      const bool entered = displaced->isReady();
       displaced->stop();
-      deliverLeft(client);
+      if (entered) {
+        deliverLeft(client);
+      }
     }
-    gate->deliver([&serverEvents = events, client] { serverEvents.clientEntered(client); });
+    // In a keyed room the connection enters only once its peer has proven the key.
     connection->start(
+        [gate = gate, &serverEvents = events, client] {
+          gate->deliver([&serverEvents, client] { serverEvents.clientEntered(client); });
+        },
         [gate = gate, &serverEvents = events, client, reader = std::weak_ptr(connection)](std::string bytes) {
           gate->deliver([&serverEvents, client, reader, bytes = std::move(bytes)] {
             if (const auto reading = reader.lock()) {
@@ -100,14 +108,14 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
             serverEvents.dataArrived(client, bytes);
           });
         },
-        [weak = weak_from_this(), client, ended = connection.get()] {
+        [weak = weak_from_this(), client, ended = connection.get()](bool entered) {
           if (const auto self = weak.lock()) {
-            self->forget(client, ended);
+            self->forget(client, ended, entered);
           }
         });
   }
 
-  void forget(const ClientId& client, const StreamConnection* ended) {
+  void forget(const ClientId& client, const StreamConnection* ended, bool entered) {
     {
       const std::lock_guard lock(tableMutex);
       const auto entry = table.find(client);
@@ -116,7 +124,9 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
       }
       table.erase(entry);
     }
-    deliverLeft(client);
+    if (entered) {
+      deliverLeft(client);
+    }
   }
 
   void deliverLeft(const ClientId& client) {
@@ -149,6 +159,7 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
   const std::shared_ptr<WriteStarts> writeStarts;
   const std::shared_ptr<EventGate> gate;
   LanServerEvents& events;
+  KeyedRoom* const keyedRoom;
   bool closed = false;  // network thread only
 
   std::mutex tableMutex;
@@ -164,7 +175,7 @@ bool LanServer::open(std::uint16_t port) {
   if (isOpen()) {
     return true;
   }
-  auto listening = std::make_shared<Listening>(network_.context(), gui_, events_);
+  auto listening = std::make_shared<Listening>(network_.context(), gui_, events_, network_.keyedRoom());
   asio::ip::tcp::acceptor& acceptor = listening->acceptor;
   std::error_code error;
   acceptor.open(asio::ip::tcp::v4(), error);

@@ -12,7 +12,8 @@ struct NetworkService::Running {
   std::thread thread{[this] { context.run(); }};
 };
 
-NetworkService::NetworkService() : running_(std::make_unique<Running>()) {}
+NetworkService::NetworkService(KeyedRoom* keyedRoom)
+    : keyedRoom_(keyedRoom), running_(std::make_unique<Running>()) {}
 
 NetworkService::~NetworkService() {
   running_->context.stop();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "diagnostics/Diagnostics.h"
+#include "session/KeyedRoom.h"
 
 namespace zorvi {
 namespace {
@@ -38,16 +39,77 @@ void WriteStarts::startAll() {
   starting_.clear();
 }
 
-StreamConnection::StreamConnection(asio::ip::tcp::socket socket, std::weak_ptr<WriteStarts> writeStarts)
-    : socket_(std::move(socket)), peer_(peerText(socket_)), writeStarts_(std::move(writeStarts)) {
+StreamConnection::StreamConnection(asio::ip::tcp::socket socket, std::weak_ptr<WriteStarts> writeStarts,
+                                   KeyedRoom* keyedRoom, ConnectionSide side)
+    : socket_(std::move(socket)),
+      peer_(peerText(socket_)),
+      writeStarts_(std::move(writeStarts)),
+      keyedRoom_(keyedRoom),
+      side_(side),
+      handshakeTimer_(socket_.get_executor()) {
   std::error_code ignored;
   socket_.set_option(asio::ip::tcp::no_delay(true), ignored);  // input events must not wait for Nagle
 }
 
-void StreamConnection::start(DataHandler onData, EndHandler onEnd) {
+void StreamConnection::start(ReadyHandler onReady, DataHandler onData, EndHandler onEnd,
+                             std::chrono::milliseconds handshakeBound) {
+  onReady_ = std::move(onReady);
   onData_ = std::move(onData);
   onEnd_ = std::move(onEnd);
+  if (keyedRoom_ == nullptr) {
+    becomeReady();
+    readNext();
+    return;
+  }
+  keyed_ = std::make_unique<KeyedStream>(keyedRoom_->crypto(), keyedRoom_->key().connectionKey, side_);
+  std::string hello = keyed_->hello();
+  if (hello.empty()) {
+    refuse("the platform gave no random bytes for the handshake");
+    return;
+  }
+  handshakeTimer_.expires_after(handshakeBound);
+  handshakeTimer_.async_wait([self = shared_from_this(), handshakeBound](const std::error_code& cancelled) {
+    if (!cancelled && !self->stopped() && !self->isReady()) {
+      self->refuse("no proof of the room key within " + std::to_string(handshakeBound.count()) + " ms");
+    }
+  });
+  queueUnsealed(std::move(hello));
   readNext();
+}
+
+bool StreamConnection::isReady() const {
+  const std::lock_guard lock(mutex_);
+  return ready_;
+}
+
+void StreamConnection::becomeReady() {
+  {
+    const std::lock_guard lock(mutex_);
+    ready_ = true;
+  }
+  onReady_();
+}
+
+// The handshake's own messages go out as they are, ahead of every frame.
+void StreamConnection::queueUnsealed(std::string bytes) {
+  bool startWriting = false;
+  {
+    const std::lock_guard lock(mutex_);
+    if (stopped_) {
+      return;
+    }
+    queuedBytes_ += bytes.size();
+    queue_.push_back(std::move(bytes));
+    startWriting = !std::exchange(writing_, true);
+  }
+  if (startWriting) {
+    writeNext();
+  }
+}
+
+void StreamConnection::refuse(std::string_view reason) {
+  keyedRoom_->refuseConnection(peer_, reason);
+  end();
 }
 
 bool StreamConnection::send(std::string_view text, std::optional<int> waitSeconds) {
@@ -57,13 +119,14 @@ bool StreamConnection::send(std::string_view text, std::optional<int> waitSecond
     return false;
   }
   std::unique_lock lock(mutex_);
-  if (stopped_) {
+  if (stopped_ || !ready_) {
     return false;
   }
   if (text.empty()) {
     return true;
   }
-  const auto hasRoom = [&] { return stopped_ || queuedBytes_ + text.size() <= WRITE_QUEUE_LIMIT; };
+  const std::size_t wireBytes = keyed_ ? sealedSize(text.size()) : text.size();
+  const auto hasRoom = [&] { return stopped_ || queuedBytes_ + wireBytes <= WRITE_QUEUE_LIMIT; };
   if (!hasRoom()) {
     if (!waitSeconds || *waitSeconds <= 0 ||
         !roomMade_.wait_for(lock, std::chrono::seconds(*waitSeconds), hasRoom)) {
@@ -83,8 +146,17 @@ bool StreamConnection::send(std::string_view text, std::optional<int> waitSecond
     writing_ = true;
     writeStarts->request(shared_from_this());
   }
-  queue_.emplace_back(text);
-  queuedBytes_ += text.size();
+  if (keyed_) {
+    std::string frames = keyed_->seal(text);
+    if (frames.empty()) {
+      logEvent("room key", "a message to " + peer_ + " was not sent: the platform could not seal it");
+      return false;
+    }
+    queue_.push_back(std::move(frames));
+  } else {
+    queue_.emplace_back(text);
+  }
+  queuedBytes_ += wireBytes;
   return true;
 }
 
@@ -102,8 +174,10 @@ void StreamConnection::stop() {
     queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(inFlight_), queue_.end());
   }
   roomMade_.notify_all();
+  onReady_ = nullptr;
   onData_ = nullptr;
   onEnd_ = nullptr;
+  handshakeTimer_.cancel();
   std::error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
@@ -131,11 +205,14 @@ void StreamConnection::readNext() {
                             if (self->stopped()) {
                               return;
                             }
-                            if (length > 0) {
-                              self->readBacklog_.handedOver(length);
-                              self->onData_(std::string(self->readBuffer_.data(), length));
+                            if (length > 0 && !self->takeIn(std::string_view(self->readBuffer_.data(), length))) {
+                              return;
                             }
                             if (error) {
+                              if (self->keyed_ && !self->isReady()) {
+                                self->refuse("closed before proving the room key (" + error.message() + ")");
+                                return;
+                              }
                               logEvent("network", "the connection with " + self->peer_ + " ended: " + error.message());
                               self->end();
                               return;
@@ -144,6 +221,34 @@ void StreamConnection::readNext() {
                               self->readNext();
                             }
                           });
+}
+
+bool StreamConnection::takeIn(std::string_view bytes) {
+  if (!keyed_) {
+    handOver(std::string(bytes));
+    return true;
+  }
+  KeyedStream::Received received = keyed_->receive(bytes);
+  if (!received.reply.empty()) {
+    queueUnsealed(std::move(received.reply));
+  }
+  if (received.failed) {
+    refuse(keyed_->failure());
+    return false;
+  }
+  if (received.becameReady) {
+    handshakeTimer_.cancel();
+    becomeReady();
+  }
+  if (!received.plaintext.empty()) {
+    handOver(std::move(received.plaintext));
+  }
+  return !stopped();
+}
+
+void StreamConnection::handOver(std::string bytes) {
+  readBacklog_.handedOver(bytes.size());
+  onData_(std::move(bytes));
 }
 
 void StreamConnection::writeNext() {
@@ -189,8 +294,9 @@ void StreamConnection::end() {
     return;
   }
   EndHandler onEnd = std::move(onEnd_);
+  const bool wasReady = isReady();
   stop();
-  onEnd();
+  onEnd(wasReady);
 }
 
 }  // namespace zorvi

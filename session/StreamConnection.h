@@ -4,10 +4,14 @@
 // time. The queue is bounded, so a peer that stops reading holds at most WRITE_QUEUE_LIMIT bytes
 // and never delays another connection. Reading is bounded too (ReadBacklog): a peer that sends
 // faster than the GUI thread takes the bytes apart is held back by TCP.
+// In a keyed room the connection first runs the room key's handshake and then carries the same
+// bytes inside frames (roomkey/KeyedStream.h); its owner sees only proven, opened protocol bytes.
 // Lives by shared_ptr: every pending operation holds it.
 
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -20,12 +24,17 @@
 #include <utility>
 #include <vector>
 
+#include "roomkey/KeyedStream.h"
 #include "session/LanTypes.h"
 #include "session/ReadBacklog.h"
 
 namespace zorvi {
 
+class KeyedRoom;
 class StreamConnection;
+
+// How long an accepted connection of a keyed room may take to prove the key.
+inline constexpr std::chrono::milliseconds HANDSHAKE_BOUND{3000};
 
 // Hands the writes that sending threads start over to the network thread in batches: one text sent
 // to a hundred idle connections wakes the network thread once, not a hundred times. One per
@@ -49,21 +58,32 @@ class WriteStarts : public std::enable_shared_from_this<WriteStarts> {
 
 class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
  public:
+  using ReadyHandler = std::function<void()>;
   using DataHandler = std::function<void(std::string bytes)>;
-  using EndHandler = std::function<void()>;
+  using EndHandler = std::function<void(bool wasReady)>;
 
-  StreamConnection(asio::ip::tcp::socket socket, std::weak_ptr<WriteStarts> writeStarts);
+  // Without `keyedRoom` the connection speaks the open protocol; with one it opens with the
+  // handshake of `side`.
+  StreamConnection(asio::ip::tcp::socket socket, std::weak_ptr<WriteStarts> writeStarts,
+                   KeyedRoom* keyedRoom = nullptr, ConnectionSide side = ConnectionSide::Accepting);
 
-  // Network thread. Starts reading. `onData` gets every block as read; `onEnd` runs once when the
-  // peer closes or the connection fails. Neither runs after stop().
-  void start(DataHandler onData, EndHandler onEnd);
+  // Network thread. Starts reading. `onReady` runs once the connection carries protocol bytes: at
+  // once in an open room, once the peer proved the key in a keyed one (within `handshakeBound`,
+  // else the connection is refused). `onData` gets the protocol bytes as they come; `onEnd` runs
+  // once when the peer closes, the connection fails or is refused, and says whether `onReady` ran.
+  // None runs after stop().
+  void start(ReadyHandler onReady, DataHandler onData, EndHandler onEnd,
+             std::chrono::milliseconds handshakeBound = HANDSHAKE_BOUND);
+
+  // Network thread: whether `onReady` has run.
+  bool isReady() const;
 
   // Any thread: `count` bytes that `onData` handed over have been taken off the way to the GUI
   // thread.
   void bytesTaken(std::size_t count);
 
-  // Any thread except the network thread. Queues the whole text or nothing. Zero bytes on an open
-  // connection: true, nothing queued. When the queue has no room for the text: without a wait,
+  // Any thread except the network thread. Queues the whole text or nothing (sealed into frames in
+  // a keyed room). False before the connection is ready. Zero bytes on a ready connection: true. When the queue has no room for the text: without a wait,
   // false at once; with one, waits up to that many seconds for room, false if none comes.
   // False once the connection or its endpoint has ended. A text longer than the whole queue never
   // fits.
@@ -77,6 +97,11 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   friend class WriteStarts;
 
   void readNext();
+  bool takeIn(std::string_view bytes);  // false once the connection ended
+  void handOver(std::string bytes);
+  void becomeReady();
+  void queueUnsealed(std::string bytes);
+  void refuse(std::string_view reason);
   void writeNext();
   void writeDone(const std::error_code& error);
   void end();
@@ -87,8 +112,14 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   asio::ip::tcp::socket socket_;
   const std::string peer_;  // "address:port", for the diagnostic log
   const std::weak_ptr<WriteStarts> writeStarts_;
+  KeyedRoom* const keyedRoom_;
+  const ConnectionSide side_;
+  asio::steady_timer handshakeTimer_;
+  // Reading side on the network thread; sealing under `mutex_` once `ready_`.
+  std::unique_ptr<KeyedStream> keyed_;
   std::array<char, 16384> readBuffer_{};
-  DataHandler onData_;  // network thread only, like onEnd_
+  ReadyHandler onReady_;  // network thread only, like onData_ and onEnd_
+  DataHandler onData_;
   EndHandler onEnd_;
   std::vector<asio::const_buffer> writeBuffers_;  // network thread only
 
@@ -100,6 +131,7 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   std::size_t queuedBytes_ = 0;
   std::size_t inFlight_ = 0;
   bool writing_ = false;
+  bool ready_ = false;
   bool stopped_ = false;
 };
 

@@ -1,0 +1,53 @@
+#pragma once
+// One connection's byte stream in a keyed room, as its endpoint sees it: the handshake first
+// (KeyedHandshake), then the protocol's bytes sealed into frames one way and opened the other
+// (Frames.h). The endpoint writes what `hello` and `receive` give it to the peer unchanged, and
+// hands on only the plaintext `receive` returns once the stream is ready.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "roomkey/Frames.h"
+#include "roomkey/KeyedHandshake.h"
+
+namespace zorvi {
+
+class KeyedStream {
+ public:
+  // `crypto` must outlive the stream.
+  KeyedStream(Crypto& crypto, std::string connectionKey, ConnectionSide side);
+
+  // This side's hello, to be written before anything else; empty when the platform fails.
+  std::string hello();
+
+  struct Received {
+    std::string reply;      // to write now, before any frame (this side's proof)
+    std::string plaintext;  // protocol bytes to hand on, in order
+    bool becameReady = false;  // the peer proved the key: frames may be sent from now on
+    bool failed = false;       // close at once; nothing of this call is handed on
+  };
+  // The reading side: every block as read, in order. Nothing more is taken once it failed.
+  Received receive(std::string_view bytes);
+
+  // Frames carrying `text`, to be written in the order sealed. Only once ready; one thread at a
+  // time. Empty when the platform fails.
+  std::string seal(std::string_view text);
+
+  // Why it failed, in English for the diagnostic log.
+  std::string failure() const;
+
+ private:
+  Crypto& crypto_;
+  KeyedHandshake handshake_;
+  std::optional<FrameSealer> sealer_;
+  std::optional<FrameOpener> opener_;
+  bool failed_ = false;
+};
+
+// Bytes on the wire for `textBytes` bytes of protocol text: the text and each frame's length and tag.
+std::size_t sealedSize(std::size_t textBytes);
+
+}  // namespace zorvi
