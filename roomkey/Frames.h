@@ -50,6 +50,8 @@ class FrameOpener {
   const std::string& failure() const { return failure_; }
 
  private:
+  Opened failWith(std::string reason);
+
   std::unique_ptr<AeadKey> key_;
   std::uint64_t received_ = 0;
   std::string pending_;

@@ -3,6 +3,7 @@
 // line end. GBK text like every file of the program; its characters, not its bytes, are counted.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,10 @@ struct KeyFileReading {
 // line, fewer than PASSPHRASE_MIN_CHARACTERS characters).
 KeyFileReading readKeyFile(std::string_view content);
 
-// The key file named by a program argument KEY_FILE_OPTION + path (the last one wins), or empty
-// text. `arguments` as the system split them, quotes removed, without the program's own name.
-std::string keyFileOption(const std::vector<std::string>& arguments);
+// The key file named by a program argument KEY_FILE_OPTION + path (the last one wins), or nothing
+// when no argument names one. An empty path is still an answer: the option was given, so the
+// program must not fall back to running unkeyed; the empty path then fails to open like any other.
+// `arguments` as the system split them, quotes removed, without the program's own name.
+std::optional<std::string> keyFileOption(const std::vector<std::string>& arguments);
 
 }  // namespace zorvi

@@ -51,6 +51,12 @@ class KeyedHandshake {
   const std::string& receivingKey() const { return receivingKey_; }
 
  private:
+  // HMAC-SHA256 under the connection key over the prover's label and both nonces.
+  std::string proof(ConnectionSide prover) const;
+  const std::string& connectingNonce() const;
+  const std::string& acceptingNonce() const;
+  void fail(std::string reason);
+
   Crypto& crypto_;
   const std::string connectionKey_;
   const ConnectionSide side_;
