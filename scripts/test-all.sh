@@ -17,7 +17,7 @@ for preset in native win64 win32; do
   cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs" || { echo "BUILD FAILED: $preset"; exit 1; }
 done
 # ThreadSanitizer: the suites whose code runs on several threads.
-threaded_tests=(session_net_tests session_logic_tests input_tests reliability_tests diagnostics_tests)
+threaded_tests=(session_net_tests session_keyed_tests session_logic_tests input_tests reliability_tests diagnostics_tests)
 echo "=== build: tsan (${threaded_tests[*]})"
 cmake --preset tsan >/dev/null && cmake --build --preset tsan -j "$jobs" --target "${threaded_tests[@]}" ||
   { echo "BUILD FAILED: tsan"; exit 1; }
