@@ -51,10 +51,10 @@ KeyFileReading readKeyFile(std::string_view content) {
   return {std::string(passphrase), {}};
 }
 
-std::optional<std::string> keyFileOption(const std::vector<std::string>& arguments) {
-  std::optional<std::string> path;
-  for (const std::string& argument : arguments) {
-    if (std::string_view(argument).starts_with(KEY_FILE_OPTION)) {
+std::optional<std::wstring> keyFileOption(const std::vector<std::wstring>& arguments) {
+  std::optional<std::wstring> path;
+  for (const std::wstring& argument : arguments) {
+    if (std::wstring_view(argument).starts_with(KEY_FILE_OPTION)) {
       path = argument.substr(KEY_FILE_OPTION.size());
     }
   }

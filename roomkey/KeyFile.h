@@ -11,7 +11,7 @@
 namespace zorvi {
 
 inline constexpr std::string_view KEY_FILE_NAME = "ZorviSync.key";
-inline constexpr std::string_view KEY_FILE_OPTION = "--room-key-file=";
+inline constexpr std::wstring_view KEY_FILE_OPTION = L"--room-key-file=";
 inline constexpr std::size_t PASSPHRASE_MIN_CHARACTERS = 16;
 
 struct KeyFileReading {
@@ -27,6 +27,6 @@ KeyFileReading readKeyFile(std::string_view content);
 // when no argument names one. An empty path is still an answer: the option was given, so the
 // program must not fall back to running unkeyed; the empty path then fails to open like any other.
 // `arguments` as the system split them, quotes removed, without the program's own name.
-std::optional<std::string> keyFileOption(const std::vector<std::string>& arguments);
+std::optional<std::wstring> keyFileOption(const std::vector<std::wstring>& arguments);
 
 }  // namespace zorvi

@@ -45,17 +45,18 @@ TEST(KeyFile, TheFirstLineWithoutBlanksAndLineEndIsThePassphrase) {
 TEST(KeyFile, TheOptionNamesTheFileAndTheLastOneWins) {
   struct OptionCase {
     const char* name;
-    std::vector<std::string> arguments;
-    std::optional<std::string> path;
+    std::vector<std::wstring> arguments;
+    std::optional<std::wstring> path;
   };
   const OptionCase cases[] = {
       {"no arguments", {}, std::nullopt},
-      {"other arguments only", {"--verbose", "room-key-file=x.key", "-room-key-file=y.key"}, std::nullopt},
-      {"present", {"--room-key-file=D:\\密钥\\lab 3.key"}, "D:\\密钥\\lab 3.key"},
-      {"an equals sign inside the path", {"--room-key-file=C:\\a=b.key"}, "C:\\a=b.key"},
-      {"last wins", {"--room-key-file=first.key", "--other", "--room-key-file=second.key"}, "second.key"},
-      {"given with an empty path", {"--room-key-file="}, ""},
-      {"an empty path given last", {"--room-key-file=first.key", "--room-key-file="}, ""},
+      {"other arguments only", {L"--verbose", L"room-key-file=x.key", L"-room-key-file=y.key"}, std::nullopt},
+      {"present", {L"--room-key-file=D:\\密钥\\lab 3.key"}, L"D:\\密钥\\lab 3.key"},
+      {"an equals sign inside the path", {L"--room-key-file=C:\\a=b.key"}, L"C:\\a=b.key"},
+      {"characters GBK lacks", {L"--room-key-file=D:\\\u043a\u043b\u044e\u0447.key"}, L"D:\\\u043a\u043b\u044e\u0447.key"},
+      {"last wins", {L"--room-key-file=first.key", L"--other", L"--room-key-file=second.key"}, L"second.key"},
+      {"given with an empty path", {L"--room-key-file="}, L""},
+      {"an empty path given last", {L"--room-key-file=first.key", L"--room-key-file="}, L""},
   };
   for (const OptionCase& entry : cases) {
     EXPECT_EQ(keyFileOption(entry.arguments), entry.path) << entry.name;
