@@ -8,6 +8,8 @@ constexpr std::string_view TEXT_FIRST_LINE_EMPTY = "第一行是空的";
 constexpr std::string_view TEXT_KEY_TOO_SHORT_HEAD = "密钥少于 ";
 constexpr std::string_view TEXT_KEY_TOO_SHORT_TAIL = " 个字符";
 
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 bool isGbkLead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 bool isGbkTrail(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
 
@@ -36,6 +38,11 @@ std::string_view withoutSurroundingBlanks(std::string_view text) {
 }  // namespace
 
 KeyFileReading readKeyFile(std::string_view content) {
+  // Notepad may put a UTF-8 byte order mark first: the same passphrase saved with or without one
+  // must give the same key.
+  if (content.starts_with(UTF8_BYTE_ORDER_MARK)) {
+    content.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+  }
   if (content.empty()) {
     return {{}, std::string(TEXT_FILE_EMPTY)};
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The room key file: its first line is the passphrase, without surrounding spaces and without the
-// line end. GBK text like every file of the program; its characters, not its bytes, are counted.
+// line end. GBK text like every file of the program (a UTF-8 byte order mark in front is skipped);
+// its characters, not its bytes, are counted.
 
 #include <cstddef>
 #include <optional>

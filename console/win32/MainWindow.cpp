@@ -118,8 +118,9 @@ bool putOnClipboard(UINT format, const void* bytes, std::size_t size) {
 }  // namespace
 
 struct MainWindow::Parts {
-  Parts(MainWindow& owner, HWND window)
+  Parts(MainWindow& owner, HWND window, KeyedRoom* keyedRoom)
       : gui(window),
+        network(keyedRoom),
         lan(network, gui, owner, local, clients),
         capture(InputCapturePorts{screen, owner, hotKey, tasks, broadcast}),
         dialog(window),
@@ -156,7 +157,7 @@ struct MainWindow::Parts {
   std::jthread startUpProfile;
 };
 
-MainWindow::MainWindow() = default;
+MainWindow::MainWindow(KeyedRoom* keyedRoom) : keyedRoom_(keyedRoom) {}
 
 MainWindow::~MainWindow() {
   if (parts_ != nullptr) {
@@ -222,7 +223,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
       createControls();
-      parts_ = std::make_unique<Parts>(*this, window_);
+      parts_ = std::make_unique<Parts>(*this, window_, keyedRoom_);
       parts_->clients.setObserver(this);
       onCreated();
       return 0;
@@ -269,10 +270,12 @@ void MainWindow::createControls() {
       CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN,
                       STATUS_BAR_PLACE.left, STATUS_BAR_PLACE.top, STATUS_BAR_PLACE.width, STATUS_BAR_PLACE.height,
                       window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_STATUS_BAR)), instance, nullptr);
-  const int paneEdges[2] = {STATUS_CREDIT_PANE_WIDTH, -1};
-  SendMessageW(statusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(paneEdges));
+  setStatusPanes();
   SendMessageW(statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(wideFromGbk(STATUS_CREDIT).c_str()));
   SendMessageW(statusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(wideFromGbk(STATUS_VERSION).c_str()));
+  if (keyedRoom_ != nullptr) {
+    SendMessageW(statusBar, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(wideFromGbk(STATUS_KEYED_ROOM).c_str()));
+  }
 
   for (const ControlPlace& place : MAIN_WINDOW_CONTROLS) {
     const wchar_t* windowClass = L"STATIC";
@@ -325,6 +328,17 @@ void MainWindow::createControls() {
   applyLayout();
 }
 
+void MainWindow::setStatusPanes() {
+  const int creditEdge = scaledForDpi(STATUS_CREDIT_PANE_WIDTH, dpi_);
+  if (keyedRoom_ == nullptr) {
+    const int paneEdges[2] = {creditEdge, -1};
+    SendMessageW(control(ID_STATUS_BAR), SB_SETPARTS, 2, reinterpret_cast<LPARAM>(paneEdges));
+    return;
+  }
+  const int paneEdges[3] = {creditEdge, creditEdge + scaledForDpi(STATUS_VERSION_PANE_WIDTH, dpi_), -1};
+  SendMessageW(control(ID_STATUS_BAR), SB_SETPARTS, 3, reinterpret_cast<LPARAM>(paneEdges));
+}
+
 void MainWindow::applyLayout() {
   const auto scaled = [this](int value) { return scaledForDpi(value, dpi_); };
   // A face every Chinese Windows has; DEFAULT_CHARSET lets the system pick glyphs for any text.
@@ -342,8 +356,7 @@ void MainWindow::applyLayout() {
   for (const ControlPlace& where : MAIN_WINDOW_CONTROLS) {
     place(where);
   }
-  const int paneEdges[2] = {scaled(STATUS_CREDIT_PANE_WIDTH), -1};
-  SendMessageW(control(ID_STATUS_BAR), SB_SETPARTS, 2, reinterpret_cast<LPARAM>(paneEdges));
+  setStatusPanes();
   for (std::size_t column = 0; column < CLIENT_LIST_COLUMN_COUNT; ++column) {
     SendMessageW(control(ID_CLIENT_LIST), LVM_SETCOLUMNWIDTH, column, scaled(CLIENT_LIST_COLUMN_WIDTHS[column]));
   }

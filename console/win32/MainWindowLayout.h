@@ -67,6 +67,10 @@ inline constexpr std::array<int, 11> CLIENT_LIST_COLUMN_WIDTHS = {115, 45, 90, 1
 inline constexpr std::string_view STATUS_CREDIT = "Zorvi Sync 局域网键鼠同步与机器清单";
 inline constexpr std::string_view STATUS_VERSION = "软件版本：V 1.0.0.0";
 inline constexpr int STATUS_CREDIT_PANE_WIDTH = 760;
+// A keyed room shows so in a third pane after the version (left of the key-state label); an open
+// room has the two panes only.
+inline constexpr std::string_view STATUS_KEYED_ROOM = "房间密钥：已启用";
+inline constexpr int STATUS_VERSION_PANE_WIDTH = 130;
 
 inline constexpr std::string_view UI_FONT_FACE = "Microsoft YaHei UI";
 inline constexpr int UI_FONT_PIXELS = 12;  // character height

@@ -1,5 +1,6 @@
-// Process entry: the diagnostic log, COM for the script control, the common controls, the main
-// window, then the message loop until the window is gone. Exit code 0.
+// Process entry: the diagnostic log, the room key, COM for the script control, the common
+// controls, the main window, then the message loop until the window is gone. Exit code 0; 1 when
+// the key file is refused or the window cannot be created.
 
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "console/win32/MainWindow.h"
+#include "console/win32/ProgramRoomKey.h"
 #include "console/win32/StartLine.h"
 #include "diagnostics/Diagnostics.h"
 #include "diagnostics/win32/ProgramLog.h"
@@ -16,13 +18,18 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   const zorvi::ProgramLog log;
   zorvi::logProgramStart(log.path());
+  zorvi::ProgramRoomKey roomKey;
+  if (roomKey.refused()) {
+    zorvi::logEvent("program", "ended with exit code 1");
+    return 1;
+  }
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
 
   int exitCode = 0;
   {
-    zorvi::MainWindow window;
+    zorvi::MainWindow window(roomKey.keyedRoom());
     if (window.create(instance, showCommand)) {
       MSG message;
       while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -1,0 +1,87 @@
+#include "console/win32/ProgramRoomKey.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "console/win32/MessageBoxes.h"
+#include "diagnostics/Diagnostics.h"
+#include "protocol/win32/WideText.h"
+#include "roomkey/RoomKey.h"
+#include "roomkey/win32/RoomKeyFile.h"
+
+namespace zorvi {
+namespace {
+
+constexpr std::string_view TEXT_KEY_FILE_REFUSED = "房间密钥文件不能使用，程序不会启动。\n文件：";
+constexpr std::string_view TEXT_KEY_FILE_REASON = "\n原因：";
+constexpr std::string_view TEXT_KEY_NOT_DERIVED = "系统未能从密钥生成房间密钥";
+
+std::vector<std::wstring> programArguments() {
+  int count = 0;
+  LPWSTR* split = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::wstring> arguments;
+  if (split != nullptr) {
+    for (int index = 1; index < count; ++index) {
+      arguments.emplace_back(split[index]);
+    }
+    LocalFree(split);
+  }
+  return arguments;
+}
+
+std::wstring programFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) {
+      return {};
+    }
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return path.substr(0, path.find_last_of(L"\\/"));
+}
+
+void refuse(const std::wstring& path, std::string_view reason) {
+  logEvent("room key", "the key file " + gbkFromWide(path) + " cannot be used: " + std::string(reason) +
+                           "; the program does not start");
+  showMessageBox(std::string(TEXT_KEY_FILE_REFUSED) + gbkFromWide(path) + std::string(TEXT_KEY_FILE_REASON) +
+                     std::string(reason),
+                 {}, MessageIcon::Error);
+}
+
+}  // namespace
+
+ProgramRoomKey::ProgramRoomKey() {
+  const std::optional<RoomKeyFile> file = findRoomKeyFile(programArguments(), programFolder());
+  if (!file) {
+    logEvent("room key", "no key file: an open room");
+    return;
+  }
+  if (!file->reading.problem.empty()) {
+    refuse(file->path, file->reading.problem);
+    refused_ = true;
+    return;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  std::optional<RoomKey> key = deriveRoomKey(crypto_, file->reading.passphrase);
+  if (!key) {
+    refuse(file->path, TEXT_KEY_NOT_DERIVED);
+    refused_ = true;
+    return;
+  }
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  logEvent("room key", "a keyed room (key file " + gbkFromWide(file->path) + ", derived in " +
+                           std::to_string(took.count()) + " ms)");
+  room_.emplace(crypto_, std::move(*key));
+}
+
+}  // namespace zorvi
