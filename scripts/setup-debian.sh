@@ -12,7 +12,7 @@ packages=(
   wine wine64 wine32:i386 xvfb xauth xdotool x11-utils
   libasio-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-xlrd libfreexl-dev libssl-dev
-  fonts-wqy-zenhei imagemagick iproute2 procps util-linux mount
+  fonts-wqy-zenhei imagemagick iproute2 procps util-linux mount tcpdump
   clang libclang-rt-14-dev
   debootstrap
 )

@@ -37,6 +37,7 @@ COMMANDS = [
     ("xvfb-run", "the Windows suites"), ("xauth", "xvfb-run"), ("xdotool", "the room's real input"),
     ("import", "the room's and the demo's screenshots"), ("ip", "the room's network namespaces"),
     ("nsenter", "the room's host names"), ("unshare", "the room's host names"), ("flock", "prefix creation"),
+    ("tcpdump", "the intruder scenario's capture of the room's traffic"),
     ("python3", "the room, the demo and the workbook read-back"), ("git", "scripts/fresh-check.sh"),
     ("debootstrap", "scripts/fresh-check.sh"),
 ]
