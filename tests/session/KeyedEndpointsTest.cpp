@@ -179,12 +179,32 @@ TEST_F(KeyedEndpointsTest, EveryAlteredByteOfTheHandshakeOrAFrameEndsTheConnecti
   for (std::size_t offset = 0; offset < GREETING_FRAME_END; ++offset) {
     SCOPED_TRACE("bit flipped in byte " + std::to_string(offset));
     const std::uint64_t refusedBefore = room.refusedConnections();
-    TamperingRelay wire(server.port(), TamperPlan{.flipBitAt = offset});
+    TamperPlan flip;
+    flip.flipBitAt = offset;
+    TamperingRelay wire(server.port(), flip);
     auto connecting = machine(&sameRoom);
     greetAndWaitForTheEnd(*connecting, wire.port());
     expectNothingDelivered();
     EXPECT_TRUE(pumpUntil([&] { return room.refusedConnections() == refusedBefore + 1; }));
   }
+}
+
+TamperPlan cutAfter(std::size_t offset) {
+  TamperPlan plan;
+  plan.cutAfter = offset;
+  return plan;
+}
+
+TamperPlan repeated(std::size_t begin, std::size_t end) {
+  TamperPlan plan;
+  plan.repeat = std::pair{begin, end};
+  return plan;
+}
+
+TamperPlan overwritten(std::size_t offset, std::string bytes) {
+  TamperPlan plan;
+  plan.overwrite = std::pair{offset, std::move(bytes)};
+  return plan;
 }
 
 struct TamperCase {
@@ -198,10 +218,10 @@ struct TamperCase {
 
 TEST_F(KeyedEndpointsTest, CutReplayedAndOversizedFramesEndTheConnection) {
   const std::vector<TamperCase> cases = {
-      {"a frame cut short by the connection's end", {.cutAfter = FIRST_FRAME + 10}, {""}, false},
-      {"a frame sent twice", {.repeat = std::pair{FIRST_FRAME, GREETING_FRAME_END}}, {"", GREETING}, true},
-      {"a length beyond the largest frame", {.overwrite = std::pair{FIRST_FRAME, std::string(4, '\xff')}}, {""}, true},
-      {"a zero length", {.overwrite = std::pair{FIRST_FRAME, std::string(4, '\0')}}, {""}, true},
+      {"a frame cut short by the connection's end", cutAfter(FIRST_FRAME + 10), {""}, false},
+      {"a frame sent twice", repeated(FIRST_FRAME, GREETING_FRAME_END), {"", GREETING}, true},
+      {"a length beyond the largest frame", overwritten(FIRST_FRAME, std::string(4, '\xff')), {""}, true},
+      {"a zero length", overwritten(FIRST_FRAME, std::string(4, '\0')), {""}, true},
   };
   for (const TamperCase& tamper : cases) {
     SCOPED_TRACE(tamper.name);
