@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset (clang, libFuzzer, AddressSanitizer, UBSan) and runs every fuzz target on
-# its seed corpus for a bounded time: FUZZ_SECONDS each (default 30; six targets, about 3 minutes).
+# its seed corpus for a bounded time: FUZZ_SECONDS each (default 30), one target after another.
 # Exits non-zero when a target crashes, leaks, times out or breaks one of its properties; the input
 # that did it is kept and the command that replays it is printed.
 #

@@ -6,6 +6,9 @@
 //
 // Sender and receivers each have their own network thread, as two machines would; all N receivers
 // share one, so at N = 100 it does the reading of a hundred machines.
+//
+// Every case runs in an open room and in a keyed one (handshake, then AES-256-GCM frames through
+// OpenSSL), one after the other in the same run, so that the two differ only in the room key.
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "roomkey/RoomKey.h"
+#include "roomkey/openssl/OpenSslCrypto.h"
+#include "session/KeyedRoom.h"
 #include "session/LanClient.h"
 #include "session/LanServer.h"
 #include "session/NetworkService.h"
@@ -103,10 +109,21 @@ double percentile(std::vector<double> values, double fraction) {
   return values[rank];
 }
 
-// Runs one case; eventsPerSecond 0 means flat out.
-void runCase(int connections, int eventsPerSecond, std::int64_t events) {
+// The keys of the keyed cases: sender and receivers hold the same key in their own rooms, as
+// separate machines would.
+struct KeyedRooms {
+  KeyedRooms() : sender(crypto, key()), receivers(crypto, key()) {}
+  RoomKey key() { return deriveRoomKey(crypto, "benchmark room passphrase, long enough").value(); }
+  OpenSslCrypto crypto;
+  KeyedRoom sender;
+  KeyedRoom receivers;
+};
+
+// Runs one case; eventsPerSecond 0 means flat out; `keyed` holds the rooms' keys, or nothing for an
+// open room.
+void runCase(int connections, int eventsPerSecond, std::int64_t events, KeyedRooms* keyed) {
   PumpedGuiQueue senderGui;
-  NetworkService senderNetwork;
+  NetworkService senderNetwork(keyed != nullptr ? &keyed->sender : nullptr);
   ServerIds serverIds;
   LanServer server(senderNetwork, senderGui, serverIds);
   if (!server.open(0)) {
@@ -115,7 +132,7 @@ void runCase(int connections, int eventsPerSecond, std::int64_t events) {
   }
 
   PumpedGuiQueue receiverGui;
-  NetworkService receiverNetwork;
+  NetworkService receiverNetwork(keyed != nullptr ? &keyed->receivers : nullptr);
   std::vector<double> latencies;
   latencies.reserve(static_cast<std::size_t>(events) * static_cast<std::size_t>(connections));
   std::int64_t delivered = 0;
@@ -158,8 +175,10 @@ void runCase(int connections, int eventsPerSecond, std::int64_t events) {
   receiverGui.runUntil([&] { return delivered == expected; }, DELIVERY_WAIT);
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   sender.join();
-  // Both sides' threads together, in percent of one core.
-  const double cpuPercent = 100.0 * static_cast<double>(std::clock() - cpuStarted) / CLOCKS_PER_SEC / seconds;
+  // Both sides' threads together: in percent of one core, and per copy of an event delivered.
+  const double cpuSeconds = static_cast<double>(std::clock() - cpuStarted) / CLOCKS_PER_SEC;
+  const double cpuPercent = 100.0 * cpuSeconds / seconds;
+  const double cpuMicrosecondsPerCopy = delivered > 0 ? cpuSeconds * 1e6 / static_cast<double>(delivered) : 0;
 
   std::int64_t outOfOrder = 0;
   std::int64_t missing = 0;
@@ -168,11 +187,12 @@ void runCase(int connections, int eventsPerSecond, std::int64_t events) {
     missing += events - receiver->received();
   }
   const std::string rate = eventsPerSecond > 0 ? std::to_string(eventsPerSecond) + "/s" : "flat out";
-  std::printf("%4d  %-9s %7lld  %10.0f  %10.0f  %8.3f  %8.3f  %7lld  %9lld  %7lld  %5.0f\n", connections,
-              rate.c_str(), static_cast<long long>(events), static_cast<double>(events) / seconds,
+  std::printf("%-5s %4d  %-9s %7lld  %10.0f  %10.0f  %8.3f  %8.3f  %7lld  %9lld  %7lld  %5.0f  %8.2f\n",
+              keyed != nullptr ? "keyed" : "open", connections, rate.c_str(), static_cast<long long>(events),
+              static_cast<double>(events) / seconds,
               static_cast<double>(delivered) / seconds, percentile(latencies, 0.50), percentile(latencies, 0.99),
               static_cast<long long>(missing), static_cast<long long>(outOfOrder),
-              static_cast<long long>(refused.load()), cpuPercent);
+              static_cast<long long>(refused.load()), cpuPercent, cpuMicrosecondsPerCopy);
 }
 
 }  // namespace
@@ -180,12 +200,16 @@ void runCase(int connections, int eventsPerSecond, std::int64_t events) {
 
 int main() {
   std::printf("Fan-out of %zu-byte events from one LanServer to N LanClients over loopback\n", zorvi::EVENT_BYTES);
-  std::printf("   N  rate       events  events/s    sends/s     p50 ms    p99 ms  missing  reordered  refused   cpu%%\n");
+  std::printf("room     N  rate       events  events/s    sends/s     p50 ms    p99 ms  missing  reordered  refused"
+              "   cpu%%  cpu us/copy\n");
+  zorvi::KeyedRooms keyed;
   for (const int connections : {1, 10, 100}) {
-    zorvi::runCase(connections, 1000, 3000);
+    zorvi::runCase(connections, 1000, 3000, nullptr);
+    zorvi::runCase(connections, 1000, 3000, &keyed);
   }
   for (const int connections : {1, 10, 100}) {
-    zorvi::runCase(connections, 0, connections == 100 ? 5000 : 50000);
+    zorvi::runCase(connections, 0, connections == 100 ? 5000 : 50000, nullptr);
+    zorvi::runCase(connections, 0, connections == 100 ? 5000 : 50000, &keyed);
   }
   return 0;
 }
