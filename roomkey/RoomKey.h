@@ -25,10 +25,4 @@ struct RoomKey {
 std::optional<RoomKey> deriveRoomKey(Crypto& crypto, std::string_view passphrase,
                                      std::uint32_t iterations = ROOM_KEY_ITERATIONS);
 
-// What every keyed endpoint needs: the platform's crypto and the room's keys.
-struct RoomKeying {
-  Crypto& crypto;
-  RoomKey key;
-};
-
 }  // namespace zorvi
