@@ -31,7 +31,9 @@ TEST(KeyFile, TheFirstLineWithoutBlanksAndLineEndIsThePassphrase) {
       {"16 Chinese characters", "十六个汉字组成的一个刚好够的密钥\r\n", "十六个汉字组成的一个刚好够的密钥", ""},
       {"15 Chinese characters and one letter", "十五个汉字组成的一个不够长密钥A", "十五个汉字组成的一个不够长密钥A", ""},
       {"a lead byte without its trail counts alone", "abcdefghijklmno\xB0", "abcdefghijklmno\xB0", ""},
+      {"a UTF-8 byte order mark is not part of it", "\xEF\xBB\xBF" "abcdefghijklmnop\r\n", SIXTEEN, ""},
       {"empty file", "", "", "文件是空的"},
+      {"a byte order mark alone", "\xEF\xBB\xBF", "", "文件是空的"},
       {"empty first line", "\r\nabcdefghijklmnop\r\n", "", "第一行是空的"},
       {"first line of blanks only", " \t \nabcdefghijklmnop\n", "", "第一行是空的"},
   };
