@@ -21,7 +21,7 @@ void logProgramStart(const std::wstring& logPath) {
     addresses += (addresses.empty() ? "" : ", ") + address;
   }
   line += "; addresses: " + (addresses.empty() ? std::string("none") : addresses);
-  line += "; room key: none; log: " + gbkFromWide(logPath);
+  line += "; log: " + gbkFromWide(logPath);
   logEvent("program", line);
 }
 
