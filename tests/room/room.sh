@@ -18,6 +18,11 @@
 #
 # Environment: ZORVI_ROOM (room id, default "main"), ZORVI_ROOM_HOME (state and template prefix,
 # default build/room), ZORVI_EXE, ZORVI_PROBE, ZORVI_NVIDIA_SMI (the executables).
+# Keyed rooms: ZORVI_ROOM_KEY is the room key's passphrase (16 characters or more) for every
+# machine; ZORVI_ROOM_KEY_<machine> (e.g. ZORVI_ROOM_KEY_m3) replaces it for one machine, and set
+# to nothing leaves that machine without a key. A keyed machine's program is started with
+# --room-key-file=Z:\...\<machine>\room.key, written into its machine folder by up and app-start.
+# With neither set, every machine runs as before: no key file, no option.
 set -uo pipefail
 
 ROOM_SCRIPT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -188,7 +193,8 @@ main() {
     shot) [ $# -eq 2 ] || die "usage: room.sh shot <machine> <file.png>"
       cmd_exec "$1" import -window root "$(realpath -m "$2")" ;;
     app-stop) [ $# -eq 1 ] || die "usage: room.sh app-stop <machine>"; require_room "$1"; machine_stop_app "$1" ;;
-    app-start) [ $# -eq 1 ] || die "usage: room.sh app-start <machine>"; require_room "$1"; machine_start_app "$1"
+    app-start) [ $# -eq 1 ] || die "usage: room.sh app-start <machine>"; require_room "$1"
+      machine_start_app "$1" || exit 1
       cmd_probe "$1" wait-window "$WINDOW_WAIT_SECONDS" ;;
     sweep) require_root; cmd_sweep ;;
     help | -h | --help) sed -n '2,/^set -uo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' ;;

@@ -42,6 +42,7 @@ DEFAULT_BOX_TITLE = "信息："
 SHOT_FOLDER_SUFFIX = "测试数据"
 COLUMNS = ["IP地址", "端口", "用户名", "SN码", "CPU", "内存", "显卡", "BIOS", "显卡驱动", "VBIOS", "系统版本"]
 VERSION_PANE = "软件版本：V 1.0.0.0"
+KEYED_PANE = "房间密钥：已启用"  # the third pane, on a machine started with a room key
 PROFILE_LABELS = ["用户名：", " | SN码：", " | CPU：", " | 内存：", " | 显卡：", " | 系统版本：",
                   " | BIOS版本：", " | 独显驱动版本：", " | VBIOS版本："]
 WINDOWS_NAMES = {"win10": "Windows 10", "win81": "Windows 8.1"}
@@ -119,6 +120,17 @@ def skip_unless_room_runs(program):
                   else "this kernel runs 32-bit code, so the room runs the shipped 32-bit build")
         print(f"SKIPPED: {program} is {width}; {reason} (scripts/ia32.sh mode)", flush=True)
         sys.exit(SKIP_EXIT_CODE)
+
+
+def room_key(env, machine):
+    """The machine's room key passphrase as room.sh picks it from `env`, empty for none:
+    ZORVI_ROOM_KEY_<machine> when set (also when set to nothing), else ZORVI_ROOM_KEY."""
+    own = env.get(f"ZORVI_ROOM_KEY_{machine}")
+    return own if own is not None else env.get("ZORVI_ROOM_KEY", "")
+
+
+def keys_configured(env):
+    return any(name == "ZORVI_ROOM_KEY" or name.startswith("ZORVI_ROOM_KEY_") for name in env)
 
 
 class CheckFailed(Exception):
@@ -229,6 +241,10 @@ class Snapshot:
     def key_state(self):
         return self.control_at(KEY_STATE_LABEL_AT)["text"]
 
+    def status_after_credit(self):
+        """The status bar's panes after the first (the credit line, which no check reads)."""
+        return self.status_panes[1:]
+
     def edit_text(self):
         edits = [c for c in self.controls if c["class"].lower() == "edit"]
         check(len(edits) == 1, f"expected one edit box, found {len(edits)}")
@@ -306,6 +322,20 @@ class Machine:
         """The machine's network namespace, as room.sh names it."""
         return f"zr-{self.room.room_id}-{self.name}"
 
+    @property
+    def keyed(self):
+        """Whether room.sh starts this machine's program with a room key (the room's environment now)."""
+        return bool(room_key(self.room.env, self.name))
+
+    def status_panes_wanted(self):
+        """The panes after the credit: the version, and on a keyed machine the keyed-room pane."""
+        return [VERSION_PANE] + ([KEYED_PANE] if self.keyed else [])
+
+    def log_text(self):
+        """The program's diagnostic log (UTF-8) as far as it is written; empty before it exists."""
+        path = self.prefix / "drive_c" / "ProgramData" / "Zorvi Sync" / "ZorviSync.log"
+        return path.read_text(encoding="utf-8", errors="replace") if path.exists() else ""
+
     def desktop(self):
         return self.prefix / "drive_c" / "users" / self.user / "Desktop"
 
@@ -351,12 +381,15 @@ class Machine:
 class Room:
     """A room for one scenario: `with Room("scan") as room: room["m1"].dump()`."""
 
-    def __init__(self, room_id, machines=()):
-        self.room_id = room_id
+    def __init__(self, room_id, machines=(), budget_seconds=SCENARIO_BUDGET_SECONDS):
+        # ZORVI_ROOM_PREFIX keeps the rooms of runs side by side apart ("hc" -> "hc-scan").
+        prefix = os.environ.get("ZORVI_ROOM_PREFIX")
+        self.room_id = f"{prefix}-{room_id}" if prefix else room_id
         self.machine_names = list(machines)  # empty: the room's default machines
         self.machines = {}
         self.program_under_test = None
-        self.env = dict(os.environ, ZORVI_ROOM=room_id)
+        self.budget_seconds = budget_seconds
+        self.env = dict(os.environ, ZORVI_ROOM=self.room_id)
 
     def run(self, *args, timeout):
         return run_captured(["bash", str(ROOM_SCRIPT), *args], self.env, timeout)
@@ -372,7 +405,7 @@ class Room:
         check(result.returncode == 0, f"the room's template prefix was not made: {result.stderr.strip()}")
         signal.signal(signal.SIGALRM, self._out_of_time)
         signal.signal(signal.SIGTERM, self._out_of_time)
-        signal.alarm(SCENARIO_BUDGET_SECONDS)
+        signal.alarm(self.budget_seconds)
         step(f"room {self.room_id}: starting")
         result = self.run("up", *self.machine_names, timeout=180)
         if result.returncode != 0:
@@ -386,7 +419,20 @@ class Room:
             description = json.loads(line)
             self.machines[description["name"]] = Machine(self, description)
         step(f"room {self.room_id}: up with {' '.join(self.machines)}")
+        if keys_configured(self.env):
+            self.check_keyed_panes()
         return self
+
+    def check_keyed_panes(self):
+        """In a room with keys, every keyed machine shows the keyed-room pane and no other does."""
+        for machine in self.machines.values():
+            panes = machine.dump().status_after_credit()
+            check(panes == machine.status_panes_wanted(),
+                  f"{machine.name} ({'keyed' if machine.keyed else 'no key'}): status panes {panes}")
+        keyed = " ".join(m.name for m in self.machines.values() if m.keyed) or "no machine"
+        open_ones = " ".join(m.name for m in self.machines.values() if not m.keyed)
+        step(f"room {self.room_id}: keyed pane {KEYED_PANE!r} on {keyed}" +
+             (f"; two panes on {open_ones}, which hold no key" if open_ones else ""))
 
     def __exit__(self, *exc):
         signal.alarm(0)
@@ -402,9 +448,12 @@ class Room:
     def __getitem__(self, name):
         return self.machines[name]
 
-    @staticmethod
-    def _out_of_time(signum, frame):
-        raise BudgetExhausted(f"scenario stopped by signal {signum} (budget {SCENARIO_BUDGET_SECONDS} s)")
+    def hub_namespace(self):
+        """The namespace of the room's bridge, as room.sh names it: every machine's traffic passes it."""
+        return f"zr-{self.room_id}-hub"
+
+    def _out_of_time(self, signum, frame):
+        raise BudgetExhausted(f"scenario stopped by signal {signum} (budget {self.budget_seconds} s)")
 
 
 def scan_and_list(room, controller="ctl", machines=("m1", "m2"), seconds=60):

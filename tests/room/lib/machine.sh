@@ -94,10 +94,36 @@ machine_await_display() {
   done
 }
 
+# machine_room_key <machine>: the machine's passphrase, empty for none: ZORVI_ROOM_KEY_<machine>
+# when it is set (also when set to nothing), else ZORVI_ROOM_KEY.
+machine_room_key() {
+  local own=ZORVI_ROOM_KEY_$1
+  if [ -n "${!own+set}" ]; then
+    printf '%s' "${!own}"
+  else
+    printf '%s' "${ZORVI_ROOM_KEY:-}"
+  fi
+}
+
+# The key file the program of a keyed machine is started with, in the machine's folder (outside
+# its prefix, as an administrator keeps a key away from users), named by its Windows path: Wine's
+# drive Z: is the root of the host. GBK text like every file of the program; the line ends in CR LF.
+machine_key_option() {
+  local machine=$1 dir key file
+  dir=$(cd "$(machine_dir "$machine")" && pwd)
+  file=$dir/room.key
+  rm -f "$file"
+  key=$(machine_room_key "$machine")
+  [ -n "$key" ] || return 0
+  (umask 077 && printf '%s\r\n' "$key" | iconv -f UTF-8 -t GBK >"$file") || return 1
+  printf '%s' "--room-key-file=Z:${file//\//\\}"
+}
+
 machine_start_app() {
-  local machine=$1 dir
+  local machine=$1 dir option
   dir=$(machine_dir "$machine")
-  machine_command "$machine" "$WINE_LOADER" "$ZORVI_EXE"
+  option=$(machine_key_option "$machine") || { echo "room: no key file for $machine" >&2; return 1; }
+  machine_command "$machine" "$WINE_LOADER" "$ZORVI_EXE" ${option:+"$option"}
   rm -f "$dir/app.exit"
   # The program's exit code is kept in app.exit once it ends by itself.
   APP_EXIT_FILE="$dir/app.exit" setsid bash -c '"$@"; echo $? >"$APP_EXIT_FILE"' app "${MACHINE_COMMAND[@]}" \

@@ -8,7 +8,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from roomkit import (COLUMNS, CONNECTED_TO, EXPORT, IS_SERVER, LAYOUT_DPI, NO_CONNECTION,  # noqa: E402
-                     RELEASE_CONTROL, TAKE_CONTROL, TITLE, VERSION_PANE, WINDOWS_NAMES, Room, check, check_layout_at,
+                     RELEASE_CONTROL, TAKE_CONTROL, TITLE, WINDOWS_NAMES, Room, check, check_layout_at,
                      parse_profile_line, run_scenario, scan_and_list, step, wait_until)
 
 
@@ -35,8 +35,7 @@ def main():
         check(start.columns == COLUMNS, f"columns {start.columns}")
         check(start.rows == [], "the list starts empty")
         check(start.connection_label() == NO_CONNECTION, "label before the scan")
-        check(start.status_panes[-1:] == [VERSION_PANE] and len(start.status_panes) == 2,
-              f"status panes {start.status_panes}")
+        check(start.status_after_credit() == ctl.status_panes_wanted(), f"status panes {start.status_panes}")
         for text in (EXPORT, TAKE_CONTROL, RELEASE_CONTROL):
             check(not start.button(text)["enabled"], f"{text} disabled at start")
         step("before the scan: title, size and every control in place; empty list, eleven columns, "

@@ -1,0 +1,428 @@
+"""Intruder: a keyed room (ctl, m1, m2 with one key) and an intruder machine m3 in the same room.
+
+The keyed room works: the scan lists m1 and m2, control, typing and operator text reach them, and a
+capture of the room's traffic on its bridge holds no key-state text, envelope marker, profile field
+or operator text in clear. Then m3 attacks: its program without a key, then with another key,
+presses scan; a raw peer on m3 (intruder_peer.py) announces itself with unkeyed scans, connects to
+every keyed machine's port with an unkeyed greeting, a profile, input events and an operator text
+(plainly, then behind a forged keyed hello), sends disconnect datagrams, and replays and alters a
+sealed scan of ctl taken off the segment. No keyed machine connects to m3, lists it, replays its
+input, shows its text or drops its controller; every refusal is in the diagnostic logs; and the same
+search of a capture finds the intruder's own unkeyed texts, which travel in clear. Ends with a
+table of the attacks and what was seen."""
+
+import json
+import re
+import select
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # keep the source tree free of caches
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from intruder_peer import KEY_STATES, OPERATOR_TEXT  # noqa: E402
+from roomkit import (CONNECTED_TO, NO_CONNECTION, RELEASE_CONTROL, ROOM_SCRIPT, SCAN, SEND_TEXT,  # noqa: E402
+                     TAKE_CONTROL, CheckFailed, Room, check, run_scenario, scan_and_list, step, wait_until)
+
+PEER_SCRIPT = Path(__file__).resolve().parent.parent / "intruder_peer.py"
+PYTHON = "/usr/bin/python3"
+ROOM_KEY = "测试房间的钥匙 intruder room 2026"
+WRONG_KEY = "另一间房的钥匙 not this room's key"
+KEYED_TEXT = "机密的操作员文本：只给房间里的机器"
+BUDGET_SECONDS = 480
+SETTLE_SECONDS = 6
+LOG_WAIT_SECONDS = 15
+ANNOUNCE_LISTEN_SECONDS = 6
+REPLAY_WAIT_SECONDS = 30
+CAPTURE_START_SECONDS = 15
+INERT_POINT = (600, 18)  # a point of ctl's client area where a click does nothing
+PEER_TIMEOUT_SECONDS = 60
+
+
+class Outcomes:
+    """The attacks tried, what the room must do, and what it did: printed as a table at the end."""
+
+    def __init__(self):
+        self.rows = []
+
+    def add(self, attack, expected, seen):
+        self.rows.append((attack, expected, seen))
+        step(f"{attack}: {seen}")
+
+    def print_table(self):
+        print("| attack | expected | seen |\n|---|---|---|", flush=True)
+        for row in self.rows:
+            print("| " + " | ".join(cell.replace("|", "/") for cell in row) + " |", flush=True)
+
+
+class Capture:
+    """tcpdump on every port of the room's bridge (the hub namespace's "any"), port 18257."""
+
+    def __init__(self, room, path):
+        self.room = room
+        self.path = path
+        self.messages = path.with_suffix(".txt")
+        self.process = None
+
+    def __enter__(self):
+        with open(self.messages, "w") as messages:
+            self.process = subprocess.Popen(
+                ["ip", "netns", "exec", self.room.hub_namespace(), "tcpdump", "-i", "any", "-U", "-s", "0",
+                 "-Z", "root", "-w", str(self.path), "port", "18257"],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=messages)
+        wait_until("tcpdump listening", CAPTURE_START_SECONDS,
+                   lambda: "listening on" in self.messages.read_text() or self.process.poll() is not None)
+        check(self.process.poll() is None, f"tcpdump ended: {self.messages.read_text().strip()}")
+        return self
+
+    def __exit__(self, *exc):
+        self.process.send_signal(signal.SIGINT)
+        try:
+            self.process.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        return False
+
+
+class Traffic:
+    """A capture read back: each TCP direction's bytes in sequence order (every packet is seen on
+    two ports of the bridge; repeats are taken once), and every UDP payload."""
+
+    LINK_HEADERS = {1: (12, 14), 113: (14, 16), 276: (0, 20)}  # link type: (protocol at, IP at)
+
+    def __init__(self, path):
+        data = path.read_bytes()
+        check(len(data) >= 24, f"{path.name}: no capture file header")
+        order = "<" if data[:4] in (b"\xd4\xc3\xb2\xa1", b"\x4d\x3c\xb2\xa1") else ">"
+        link = struct.unpack_from(order + "I", data, 20)[0]
+        check(link in self.LINK_HEADERS, f"{path.name}: link type {link}")
+        protocol_at, ip_at = self.LINK_HEADERS[link]
+        segments = {}
+        self.datagrams = []
+        offset = 24
+        while offset + 16 <= len(data):
+            length = struct.unpack_from(order + "I", data, offset + 8)[0]
+            packet = data[offset + 16:offset + 16 + length]
+            offset += 16 + length
+            if len(packet) < ip_at + 20 or struct.unpack_from(">H", packet, protocol_at)[0] != 0x0800:
+                continue
+            ip = packet[ip_at:]
+            ip = ip[:struct.unpack_from(">H", ip, 2)[0]]
+            body = ip[(ip[0] & 15) * 4:]
+            source, destination = socket.inet_ntoa(ip[12:16]), socket.inet_ntoa(ip[16:20])
+            if ip[9] == 6:
+                source_port, destination_port, sequence = struct.unpack_from(">HHI", body)
+                payload = body[(body[12] >> 4) * 4:]
+                if payload:
+                    flow = f"{source}:{source_port}->{destination}:{destination_port}"
+                    segments.setdefault(flow, {})[sequence] = payload
+            elif ip[9] == 17:
+                self.datagrams.append((f"{source}->{destination}", body[8:]))
+        self.streams = {flow: self._joined(parts) for flow, parts in segments.items()}
+
+    @staticmethod
+    def _joined(parts):
+        """The direction's bytes, overlapping retransmissions taken once (short captures: no wrap)."""
+        stream, reached = b"", None
+        for sequence in sorted(parts):
+            payload = parts[sequence]
+            if reached is not None and sequence < reached:
+                payload = payload[reached - sequence:]
+            stream += payload
+            reached = max(reached or 0, sequence + len(parts[sequence]))
+        return stream
+
+    def tcp_bytes(self):
+        return sum(len(stream) for stream in self.streams.values())
+
+    def found(self, patterns):
+        """For each pattern found in clear: where (TCP direction or UDP pair)."""
+        places = {}
+        for label, pattern in patterns.items():
+            where = [flow for flow, stream in self.streams.items() if pattern in stream]
+            where += [f"udp {pair}" for pair, payload in self.datagrams if pattern in payload]
+            if where:
+                places[label] = sorted(set(where))
+        return places
+
+
+def secrets_of(machines, operator_text):
+    """What must never travel in clear, as GBK bytes: key-state texts, the envelope marker, the
+    machines' profile fields from the room's list, and the operator's text."""
+    patterns = {"key state 键盘": "键盘 ".encode("gbk"), "key state 鼠标": "鼠标 ".encode("gbk"),
+                "marker 【[&zorvi": "【[&zorvi".encode("gbk"), "operator text": operator_text.encode("gbk")}
+    for machine in machines:
+        patterns[f"{machine.name} card"] = machine.gpu.encode("gbk")
+        patterns[f"{machine.name} user"] = machine.user.encode("gbk")
+    return patterns
+
+
+def peer(room, *args):
+    """Runs intruder_peer.py inside m3; its result line."""
+    result = room.run("exec", "m3", PYTHON, str(PEER_SCRIPT), *args, timeout=PEER_TIMEOUT_SECONDS)
+    lines = [line for line in result.stdout.splitlines() if line.startswith("{")]
+    check(result.returncode == 0 and lines, f"intruder peer {args[0]}: exit {result.returncode}, "
+                                            f"{result.stdout.strip()} {result.stderr.strip()}")
+    return json.loads(lines[-1])
+
+
+def refusals(machine):
+    """The latest running counts of refused connections and ignored datagrams in the machine's log."""
+    text = machine.log_text()
+    connections = re.findall(r"\((\d+) connections refused so far\)", text)
+    datagrams = re.findall(r"\((\d+) datagrams ignored so far\)", text)
+    return int(connections[-1]) if connections else 0, int(datagrams[-1]) if datagrams else 0
+
+
+def room_key_lines(machine, text):
+    """The machine's log lines of source "room key" that hold `text`, without time and thread."""
+    return [line.split("room key: ", 1)[1] for line in machine.log_text().splitlines()
+            if "room key: " in line and text in line]
+
+
+def await_new_line(machine, text, seen):
+    """The latest "room key" line holding `text`, once there are more than `seen` of them."""
+    lines = wait_until(f"{machine.name} log: line {seen + 1} with {text!r}", LOG_WAIT_SECONDS,
+                       lambda: (lambda found: found if len(found) > seen else None)(room_key_lines(machine, text)),
+                       interval=0.5)
+    return lines[-1]
+
+
+def counts(machines, text):
+    return {machine.name: len(room_key_lines(machine, text)) for machine in machines}
+
+
+def tcp_peers(machine):
+    """Established TCP connections of the machine on the program's port."""
+    return machine.shell("ss", "-Htn", "state", "established", "( sport = :18257 or dport = :18257 )").split("\n")
+
+
+def focus_edit(machine):
+    """A real click into the machine's edit box, so that any replayed key would land there."""
+    edit = next(c for c in machine.dump().controls if c["class"].lower() == "edit")
+    machine.xdo("mousemove", edit["screen"][0] + edit["rect"][2] // 2, edit["screen"][1] + edit["rect"][3] // 2,
+                "click", 1)
+    wait_until(f"{machine.name}: edit box focused", 10,
+               lambda: (lambda i: i["foreground"] and i["focus_class"].lower() == "edit")(machine.dump().input))
+
+
+def rows_of(machine):
+    return sorted(machine.dump().row_addresses())
+
+
+def check_room_holds(room, what):
+    """ctl lists m1 and m2 only, both still name ctl, and neither lists anything (nor m3)."""
+    ctl, m1, m2 = room["ctl"], room["m1"], room["m2"]
+    rows = rows_of(ctl)
+    check(rows == sorted([m1.address, m2.address]), f"after {what}: ctl lists {rows}")
+    for machine in (m1, m2):
+        label = machine.dump().connection_label()
+        check(label == CONNECTED_TO + ctl.address, f"after {what}: {machine.name} label {label!r}")
+        check(rows_of(machine) == [], f"after {what}: {machine.name} lists {rows_of(machine)}")
+    return f"ctl lists {' '.join(rows)}; m1, m2 name {ctl.address}"
+
+
+def program_scan(room, outcomes, attack, log_reason):
+    """m3's program presses scan: no keyed machine answers it, and m1 logs why."""
+    m1, m3 = room["m1"], room["m3"]
+    reason = f"{log_reason} (from {m3.address})"
+    seen = len(room_key_lines(m1, reason))
+    m3.click(SCAN)
+    time.sleep(SETTLE_SECONDS)
+    m3_rows, m3_connections = rows_of(m3), [line for line in tcp_peers(m3) if line.strip()]
+    check(m3_rows == [], f"{attack}: m3 lists {m3_rows}")
+    check(m3_connections == [], f"{attack}: connections of m3 on 18257: {m3_connections}")
+    held = check_room_holds(room, attack)
+    logged = await_new_line(m1, reason, seen)
+    outcomes.add(attack, "no keyed machine connects to m3; m3 lists nothing; ctl keeps m1, m2",
+                 f"m3 lists 0 rows, has 0 connections after {SETTLE_SECONDS} s; {held}; m1 log: \"{logged}\"")
+
+
+def keyed_room_works(room, outcomes, capture_path):
+    ctl, m1, m2 = room["ctl"], room["m1"], room["m2"]
+    ctl.move_window(0, 0)
+    for machine in (m1, m2):
+        machine.move_to_bottom_right()
+    with Capture(room, capture_path):
+        listed = scan_and_list(room)
+        for machine in (m1, m2):
+            focus_edit(machine)
+        origin = ctl.dump().client_origin()
+        ctl.xdo("mousemove", origin[0] + INERT_POINT[0], origin[1] + INERT_POINT[1], "click", 1)
+        ctl.probe("tick", "all")
+        ctl.click(TAKE_CONTROL)
+        wait_until("control taken", 10, lambda: ctl.dump().button(RELEASE_CONTROL)["enabled"])
+        ctl.xdo("key", "z", "o", "r")
+        for machine in (m1, m2):
+            wait_until(f"{machine.name}: typed text", 10, lambda: machine.dump().edit_text() == "zor")
+        ctl.xdo("click", 3)
+        ctl.xdo("key", "F10")
+        wait_until("control released", 10, lambda: ctl.dump().button(TAKE_CONTROL)["enabled"])
+        ctl.probe("settext", KEYED_TEXT)
+        ctl.click(SEND_TEXT)
+        for machine in (m1, m2):
+            wait_until(f"{machine.name}: operator text", 10, lambda: machine.dump().edit_text() == KEYED_TEXT)
+        time.sleep(1)  # the last frames reach the capture
+    outcomes.add("keyed room: scan, control, typing, operator text (m3 without a key present)",
+                 "m1 and m2 listed (m3 not); typing and the text reach them",
+                 f"ctl lists {' '.join(sorted(listed.row_addresses()))}; \"zor\" typed and the text shown on m1, m2")
+    traffic = Traffic(capture_path)
+    hellos = [flow for flow, stream in traffic.streams.items() if stream.startswith(b"ZSK1")]
+    unsealed = [pair for pair, payload in traffic.datagrams if not payload.startswith(b"ZSD1")]
+    check(len(traffic.streams) >= 4 and len(hellos) == len(traffic.streams),
+          f"keyed capture: {len(hellos)} of {len(traffic.streams)} TCP directions open with a keyed hello")
+    check(traffic.datagrams and not unsealed, f"keyed capture: unsealed datagrams {unsealed}")
+    found = traffic.found(secrets_of([ctl, m1, m2], KEYED_TEXT))
+    check(not found, f"in clear on the keyed room's wire: {found}")
+    outcomes.add("listening on the bridge during the keyed scan, profiles, control, typing, operator text",
+                 "no key-state text, marker, profile field (cards, users) or operator text in clear",
+                 f"{traffic.tcp_bytes()} TCP bytes in {len(traffic.streams)} directions, all opening with ZSK1; "
+                 f"{len(traffic.datagrams)} datagrams, all ZSD1; none of "
+                 f"{len(secrets_of([ctl, m1, m2], KEYED_TEXT))} texts found")
+
+
+def raw_peer_attacks(room, outcomes):
+    ctl, m1, m2, m3 = room["ctl"], room["m1"], room["m2"], room["m3"]
+    keyed = (ctl, m1, m2)
+    broadcast = m3.address.rsplit(".", 1)[0] + ".255"
+    unsealed = f"it is not sealed with a room key (from {m3.address})"
+    wrong_tag = f"its tag does not match the room key (from {m3.address})"
+    repeated = f"it repeats a datagram already taken (from {m3.address})"
+
+    seen = counts(keyed, unsealed)
+    announced = peer(room, "announce", m3.address, str(ANNOUNCE_LISTEN_SECONDS),
+                     *[m.address for m in keyed], broadcast)
+    check(announced["connections"] == [], f"connections to the intruder: {announced['connections']}")
+    logged = [await_new_line(machine, unsealed, seen[machine.name]) for machine in keyed][-1]
+    outcomes.add(f"raw peer: unkeyed scans announcing {m3.address} to ctl, m1, m2 and {broadcast}, "
+                 f"listening on TCP 18257", "no keyed machine connects",
+                 f"0 connections in {ANNOUNCE_LISTEN_SECONDS} s; ctl, m1, m2 log: \"{logged}\"")
+
+    for mode, reason in (("plain", "the peer is not keyed"), ("forged", "the peer's proof does not check")):
+        results = []
+        for machine in keyed:
+            before = refusals(machine)[0]
+            attempt = peer(room, "connect", machine.address, mode, m3.user, m3.gpu)
+            check(attempt["hello"] and attempt["ending"] in ("closed", "reset"),
+                  f"{mode} connection to {machine.name}: {attempt}")
+            wait_until(f"{machine.name}: refusal counted", LOG_WAIT_SECONDS, lambda: refusals(machine)[0] > before)
+            logged = room_key_lines(machine, f"refused the connection with {m3.address}:")[-1]
+            check(reason in logged, f"{machine.name}: the refusal of m3 reads {logged!r}, not {reason!r}")
+            results.append(f"{machine.name}: sent its hello, then {attempt['ending']} it "
+                        f"{attempt['seconds']} s after connecting ({attempt['attack_bytes']} B sent)")
+        check_room_holds(room, f"{mode} connections")
+        what = ("unkeyed greeting, profile, input events, operator text" if mode == "plain" else
+                "forged keyed hello + guessed proof, then greeting, profile, input, text")
+        outcomes.add(f"raw peer: connects to ctl, m1, m2 port 18257: {what}",
+                     "connection closed, nothing delivered, m3 never listed",
+                     "; ".join(results) + f"; each log: \"{logged}\"; ctl lists only m1, m2")
+
+    seen = counts((m1, m2), unsealed)
+    peer(room, "disconnect", m1.address, m2.address)
+    time.sleep(SETTLE_SECONDS)
+    held = check_room_holds(room, "disconnect datagrams")
+    logged = [await_new_line(machine, unsealed, seen[machine.name]) for machine in (m1, m2)][-1]
+    outcomes.add("raw peer: disconnect datagrams \"zorvi断开服务器连接\" to m1, m2",
+                 "m1, m2 stay connected to ctl", f"{held}; m1 log: \"{logged}\"")
+
+    seen_repeats, seen_tags = counts((m1, m2), repeated), counts((m1, m2), wrong_tag)
+    replay = subprocess.Popen(["bash", str(ROOM_SCRIPT), "exec", "m3", PYTHON, str(PEER_SCRIPT), "replay",
+                               m3.address, ctl.address, str(REPLAY_WAIT_SECONDS), m1.address, m2.address],
+                              env=room.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True)
+    try:
+        ready, _, _ = select.select([replay.stdout], [], [], PEER_TIMEOUT_SECONDS)
+        check(ready and '"ready"' in replay.stdout.readline(), "the replaying peer did not get ready")
+        ctl.click(SCAN)
+        out, err = replay.communicate(timeout=PEER_TIMEOUT_SECONDS)
+    finally:
+        if replay.poll() is None:
+            replay.kill()
+            replay.wait()
+    result = json.loads(out.strip().splitlines()[-1])
+    check(replay.returncode == 0 and result["carries_scan"] and result["altered"], f"replay: {result} {err}")
+    check(result["connections"] == [], f"connections to the intruder after the altered scan: {result['connections']}")
+    wait_until("m1, m2 listed again after ctl's scan", 30,
+               lambda: rows_of(ctl) == sorted([m1.address, m2.address]))
+    logged = [await_new_line(machine, repeated, seen_repeats[machine.name]) for machine in (m1, m2)][-1]
+    outcomes.add(f"raw peer: replays ctl's sealed scan ({result['captured_bytes']} B, taken off the "
+                 "broadcast) to m1, m2", "ignored as a repeat", f"m1, m2 log: \"{logged}\"")
+    logged = [await_new_line(machine, wrong_tag, seen_tags[machine.name]) for machine in (m1, m2)][-1]
+    outcomes.add(f"raw peer: the same sealed scan with the announced address changed to {m3.address}",
+                 "ignored (tag); no connection to m3",
+                 f"0 connections in 5 s; m1 log: \"{logged}\"")
+
+
+def main():
+    room = Room("intruder", machines=("ctl", "m1", "m2", "m3"), budget_seconds=BUDGET_SECONDS)
+    room.env.update(ZORVI_ROOM_KEY=ROOM_KEY, ZORVI_ROOM_KEY_m3="")
+    outcomes = Outcomes()
+    with tempfile.TemporaryDirectory(prefix="zorvi-intruder-") as folder, room:
+        ctl, m1, m2, m3 = room["ctl"], room["m1"], room["m2"], room["m3"]
+        keyed_room_works(room, outcomes, Path(folder) / "keyed.pcap")
+        counts_before = {m.name: refusals(m) for m in (ctl, m1, m2)}
+
+        program_scan(room, outcomes, "m3's program without a key presses scan", "it is not sealed with a room key")
+
+        m3.stop_app()
+        room.env["ZORVI_ROOM_KEY_m3"] = WRONG_KEY
+        m3.start_app()
+        panes = m3.dump().status_after_credit()
+        check(panes == m3.status_panes_wanted(), f"m3 with another key: status panes {panes}")
+        program_scan(room, outcomes, "m3's program with another key presses scan",
+                     "its tag does not match the room key")
+        scan_and_list(room)
+        time.sleep(SETTLE_SECONDS)
+        check(m3.dump().connection_label() == NO_CONNECTION, f"m3 answered ctl: {m3.dump().connection_label()!r}")
+        logged = await_new_line(m3, f"its tag does not match the room key (from {ctl.address})", 0)
+        outcomes.add("ctl scans again with m3 holding another key", "ctl lists m1, m2 only; m3 does not answer",
+                     f"{check_room_holds(room, 'the scan')}; m3 label {NO_CONNECTION}; m3 log: \"{logged}\"")
+
+        m3.stop_app()
+        for machine in (m1, m2):
+            focus_edit(machine)
+        with Capture(room, Path(folder) / "intruder.pcap"):
+            raw_peer_attacks(room, outcomes)
+            time.sleep(1)
+        for machine in (m1, m2):
+            text = machine.dump().edit_text()
+            check(text == KEYED_TEXT, f"{machine.name}: edit box {text!r} after the attacks")
+        outcomes.add("input events (key states " + ", ".join(KEY_STATES[:2]) + ", ...) and the operator text "
+                     f"\"{OPERATOR_TEXT}\" from m3", "nothing typed or shown on m1, m2",
+                     "m1, m2 edit boxes (focused) still hold only ctl's text")
+
+        counts_after = {m.name: refusals(m) for m in (ctl, m1, m2)}
+        for name in counts_before:
+            check(counts_after[name][0] > counts_before[name][0] and counts_after[name][1] > counts_before[name][1],
+                  f"{name}: refusals {counts_before[name]} -> {counts_after[name]}")
+        outcomes.add("diagnostic logs (connections refused, datagrams ignored)", "both counts grow on every keyed machine",
+                     "; ".join(f"{name} {counts_before[name][0]}->{counts_after[name][0]} connections, "
+                               f"{counts_before[name][1]}->{counts_after[name][1]} datagrams" for name in counts_before))
+
+        traffic = Traffic(Path(folder) / "intruder.pcap")
+        intruder_texts = secrets_of([m3], OPERATOR_TEXT)
+        found = traffic.found(intruder_texts)
+        missing = sorted(set(intruder_texts) - set(found))
+        check(not missing, f"the search missed the intruder's clear texts: {missing}")
+        leaked = traffic.found(secrets_of([ctl, m1, m2], KEYED_TEXT))
+        leaked = {label: places for label, places in leaked.items()
+                  if not all(place.startswith(m3.address) for place in places)}
+        check(not leaked, f"keyed machines' texts in clear: {leaked}")
+        outcomes.add("control: the same search on the capture of the attacks (the intruder's unkeyed messages)",
+                     "finds every text the intruder sent in clear; nothing from the keyed machines",
+                     f"found all {len(intruder_texts)} ({', '.join(sorted(found))}); keyed machines' profiles "
+                     f"(sent again on ctl's scan) not found")
+
+        for machine in (ctl, m1, m2):
+            check(machine.exit_code() is None, f"{machine.name} ended with {machine.exit_code()}")
+        outcomes.print_table()
+
+
+if __name__ == "__main__":
+    run_scenario(main)
