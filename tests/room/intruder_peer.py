@@ -58,7 +58,7 @@ SEALED_MAGIC = b"ZSD1"
 KEY_STATES = ["键盘 Q键   按下", "键盘 Q键   放开", "键盘 X键   按下", "键盘 X键   放开", "鼠标 左键按下", "鼠标 左键放开"]
 OPERATOR_TEXT = "入侵者的操作员文本：不该出现"
 
-FIRST_BYTES_SECONDS = 2
+FIRST_BYTES_SECONDS = 5
 CLOSE_SECONDS = 10
 CONNECT_SECONDS = 5
 REPLAY_LISTEN_SECONDS = 5

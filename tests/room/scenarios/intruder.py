@@ -278,13 +278,15 @@ def keyed_room_works(room, outcomes, capture_path):
     check(len(traffic.streams) >= 4 and len(hellos) == len(traffic.streams),
           f"keyed capture: {len(hellos)} of {len(traffic.streams)} TCP directions open with a keyed hello")
     check(traffic.datagrams and not unsealed, f"keyed capture: unsealed datagrams {unsealed}")
-    found = traffic.found(secrets_of([ctl, m1, m2], KEYED_TEXT))
+    # Only the controlled machines send profiles (the controller asks for them and sends its own to no one).
+    secrets = secrets_of([m1, m2], KEYED_TEXT)
+    found = traffic.found(secrets)
     check(not found, f"in clear on the keyed room's wire: {found}")
     outcomes.add("listening on the bridge during the keyed scan, profiles, control, typing, operator text",
-                 "no key-state text, marker, profile field (cards, users) or operator text in clear",
+                 "no key-state text, marker, profile field (m1's, m2's card and user) or operator text in clear",
                  f"{traffic.tcp_bytes()} TCP bytes in {len(traffic.streams)} directions, all opening with ZSK1; "
                  f"{len(traffic.datagrams)} datagrams, all ZSD1; none of "
-                 f"{len(secrets_of([ctl, m1, m2], KEYED_TEXT))} texts found")
+                 f"{len(secrets)} texts found")
 
 
 def raw_peer_attacks(room, outcomes):
@@ -391,11 +393,13 @@ def main():
             raw_peer_attacks(room, outcomes)
             time.sleep(1)
         for machine in (m1, m2):
-            text = machine.dump().edit_text()
-            check(text == KEYED_TEXT, f"{machine.name}: edit box {text!r} after the attacks")
+            view = machine.dump()
+            check(view.edit_text() == KEYED_TEXT, f"{machine.name}: edit box {view.edit_text()!r} after the attacks")
+            check(view.input["focus_class"].lower() == "edit", f"{machine.name}: focus left the edit box")
+        held = check_room_holds(room, "every attack")
         outcomes.add("input events (key states " + ", ".join(KEY_STATES[:2]) + ", ...) and the operator text "
-                     f"\"{OPERATOR_TEXT}\" from m3", "nothing typed or shown on m1, m2",
-                     "m1, m2 edit boxes (focused) still hold only ctl's text")
+                     f"\"{OPERATOR_TEXT}\" from m3", "nothing typed or shown on m1, m2; m3 never listed",
+                     f"m1, m2 edit boxes (focused) still hold only ctl's text; {held}; m1, m2 list nothing")
 
         counts_after = {m.name: refusals(m) for m in (ctl, m1, m2)}
         for name in counts_before:
@@ -410,7 +414,7 @@ def main():
         found = traffic.found(intruder_texts)
         missing = sorted(set(intruder_texts) - set(found))
         check(not missing, f"the search missed the intruder's clear texts: {missing}")
-        leaked = traffic.found(secrets_of([ctl, m1, m2], KEYED_TEXT))
+        leaked = traffic.found(secrets_of([m1, m2], KEYED_TEXT))
         leaked = {label: places for label, places in leaked.items()
                   if not all(place.startswith(m3.address) for place in places)}
         check(not leaked, f"keyed machines' texts in clear: {leaked}")
