@@ -23,12 +23,13 @@ bool hasEdit(HWND dialog) {
 }
 
 // The first visible dialog of the program's process that is (or is not) a file dialog, waiting
-// up to `seconds` for one to appear; nullptr when none came.
+// up to `seconds` for one to appear; nullptr when none came. Before the program has a window (a
+// box at start, such as a refused key file) its box is the only dialog on the machine's display.
 HWND awaitDialog(double seconds, bool fileDialog) {
-  HWND main = requireMainWindow();
   HWND found = nullptr;
   pollFor(seconds, [&] {
-    for (HWND dialog : dialogsOfProcess(main)) {
+    const std::vector<HWND> mains = findTopWindows(MAIN_WINDOW_TITLE);
+    for (HWND dialog : mains.empty() ? dialogsOfOtherProcesses() : dialogsOfProcess(mains.front())) {
       if (hasEdit(dialog) == fileDialog) {
         found = dialog;
         return true;

@@ -27,6 +27,7 @@ BOOL CALLBACK collectChild(HWND window, LPARAM context) {
 
 struct DialogSearch {
   DWORD processId;
+  bool ofThatProcess;  // else of every process but that one
   std::vector<HWND> found;
 };
 
@@ -34,7 +35,8 @@ BOOL CALLBACK collectDialog(HWND window, LPARAM context) {
   auto* search = reinterpret_cast<DialogSearch*>(context);
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
-  if (processId == search->processId && IsWindowVisible(window) && isClass(classOf(window), DIALOG_CLASS)) {
+  if ((processId == search->processId) == search->ofThatProcess && IsWindowVisible(window) &&
+      isClass(classOf(window), DIALOG_CLASS)) {
     search->found.push_back(window);
   }
   return TRUE;
@@ -120,8 +122,14 @@ const ControlInfo* findControl(const std::vector<ControlInfo>& controls, std::ws
 }
 
 std::vector<HWND> dialogsOfProcess(HWND window) {
-  DialogSearch search{0, {}};
+  DialogSearch search{0, true, {}};
   GetWindowThreadProcessId(window, &search.processId);
+  EnumWindows(collectDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::vector<HWND> dialogsOfOtherProcesses() {
+  DialogSearch search{GetCurrentProcessId(), false, {}};
   EnumWindows(collectDialog, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }

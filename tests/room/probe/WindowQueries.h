@@ -56,5 +56,7 @@ const ControlInfo* findControl(const std::vector<ControlInfo>& controls, std::ws
 
 // Visible dialogs (class #32770) owned by the process of `window`: message boxes and file dialogs.
 std::vector<HWND> dialogsOfProcess(HWND window);
+// Visible dialogs of every process but the probe's own.
+std::vector<HWND> dialogsOfOtherProcesses();
 
 }  // namespace zorvi::room
