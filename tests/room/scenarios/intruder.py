@@ -27,7 +27,7 @@ sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from intruder_peer import KEY_STATES, OPERATOR_TEXT  # noqa: E402
 from roomkit import (CONNECTED_TO, NO_CONNECTION, RELEASE_CONTROL, ROOM_SCRIPT, SCAN, SEND_TEXT,  # noqa: E402
-                     TAKE_CONTROL, CheckFailed, Room, check, run_scenario, scan_and_list, step, wait_until)
+                     TAKE_CONTROL, Room, check, run_scenario, scan_and_list, step, wait_until)
 
 PEER_SCRIPT = Path(__file__).resolve().parent.parent / "intruder_peer.py"
 PYTHON = "/usr/bin/python3"
@@ -200,7 +200,8 @@ def counts(machines, text):
 
 def tcp_peers(machine):
     """Established TCP connections of the machine on the program's port."""
-    return machine.shell("ss", "-Htn", "state", "established", "( sport = :18257 or dport = :18257 )").split("\n")
+    listing = machine.shell("ss", "-Htn", "state", "established", "( sport = :18257 or dport = :18257 )")
+    return [line for line in listing.splitlines() if line.strip()]
 
 
 def focus_edit(machine):
@@ -235,7 +236,7 @@ def program_scan(room, outcomes, attack, log_reason):
     seen = len(room_key_lines(m1, reason))
     m3.click(SCAN)
     time.sleep(SETTLE_SECONDS)
-    m3_rows, m3_connections = rows_of(m3), [line for line in tcp_peers(m3) if line.strip()]
+    m3_rows, m3_connections = rows_of(m3), tcp_peers(m3)
     check(m3_rows == [], f"{attack}: m3 lists {m3_rows}")
     check(m3_connections == [], f"{attack}: connections of m3 on 18257: {m3_connections}")
     held = check_room_holds(room, attack)
