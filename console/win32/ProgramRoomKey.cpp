@@ -10,6 +10,7 @@
 
 #include "console/win32/MessageBoxes.h"
 #include "diagnostics/Diagnostics.h"
+#include "diagnostics/win32/ExecutableFolder.h"
 #include "protocol/win32/WideText.h"
 #include "roomkey/RoomKey.h"
 #include "roomkey/win32/RoomKeyFile.h"
@@ -34,22 +35,6 @@ std::vector<std::wstring> programArguments() {
   return arguments;
 }
 
-std::wstring programFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) {
-      return {};
-    }
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return path.substr(0, path.find_last_of(L"\\/"));
-}
-
 void refuse(const std::wstring& path, std::string_view reason) {
   logEvent("room key", "the key file " + gbkFromWide(path) + " cannot be used: " + std::string(reason) +
                            "; the program does not start");
@@ -61,7 +46,7 @@ void refuse(const std::wstring& path, std::string_view reason) {
 }  // namespace
 
 ProgramRoomKey::ProgramRoomKey() {
-  const std::optional<RoomKeyFile> file = findRoomKeyFile(programArguments(), programFolder());
+  const std::optional<RoomKeyFile> file = findRoomKeyFile(programArguments(), executableFolder());
   if (!file) {
     logEvent("room key", "no key file: an open room");
     return;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "diagnostics/win32/ExecutableFolder.h"
 #include "protocol/win32/WideText.h"
 
 namespace zorvi {
@@ -27,22 +28,6 @@ std::wstring environmentText(const wchar_t* name) {
   }
   value.resize(length < value.size() ? length : 0);
   return value;
-}
-
-std::wstring executableFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) {
-      return {};
-    }
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
 }  // namespace
