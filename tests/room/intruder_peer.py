@@ -32,22 +32,11 @@ import socket
 import sys
 import time
 
-PORT = 18257
-MESSAGE_HEAD = "【[&zorvi消息头&]】".encode("gbk")
-TEXT_HEAD = "【[&zorvi文本消息头&]】".encode("gbk")
-INNER_SEP = "【[&zorvi文本消息内分割&]】".encode("gbk")
-TEXT_TAIL = "【[&zorvi文本消息尾&]】".encode("gbk")
-MESSAGE_TAIL = "【[&zorvi消息尾&]】".encode("gbk")
-MESSAGE_SEP = "【[&zorvi文本消息分割&]】".encode("gbk")
-KIND_INPUT = "【[&zorvi键鼠参数标识&]】".encode("gbk")
-KIND_PROFILE = "【[&zorvi本机系统数据标识&]】".encode("gbk")
-KIND_TEXT = "【[&zorvi正常文本消息&]】".encode("gbk")
-INPUT_FIELD_SEP = "【[&zorvi键鼠参数数据分割&]】".encode("gbk")
-PROFILE_FIELD_SEP = "【[&zorvi本机系统数据内分割&]】".encode("gbk")
-LABEL_X = "zorvi键鼠控制-鼠标水平位置：".encode("gbk")
-LABEL_Y = "zorvi键鼠控制-鼠标垂直位置：".encode("gbk")
-LABEL_STATE = "zorvi键鼠控制-按键状态：".encode("gbk")
-SCAN_PREFIX = "zorvi局域网扫描：".encode("gbk")
+sys.dont_write_bytecode = True  # keep the source tree free of caches
+from wire_texts import (PORT, MESSAGE_HEAD, TEXT_HEAD, INNER_SEP, TEXT_TAIL, MESSAGE_TAIL, MESSAGE_SEP,
+                        KIND_INPUT, KIND_PROFILE, KIND_TEXT, INPUT_FIELD_SEP, PROFILE_FIELD_SEP, LABEL_X,
+                        LABEL_Y, LABEL_STATE, SCAN_PREFIX)  # noqa: E402
+
 DISCONNECT = "zorvi断开服务器连接".encode("gbk")
 HELLO_MAGIC = b"ZSK1"
 HELLO_NONCE_BYTES = 32

@@ -373,6 +373,14 @@ class Machine:
         wait_until(f"window of {self.name} at {x},{y}", 10,
                    lambda: self.dump().window["rect"][:2] == [x, y])
 
+    def focus_edit(self):
+        """A real click into the edit box, so that any replayed key lands there."""
+        edit = next(c for c in self.dump().controls if c["class"].lower() == "edit")
+        self.xdo("mousemove", edit["screen"][0] + edit["rect"][2] // 2, edit["screen"][1] + edit["rect"][3] // 2,
+                 "click", 1)
+        wait_until(f"{self.name}: edit box focused", 10,
+                   lambda: (lambda i: i["foreground"] and i["focus_class"].lower() == "edit")(self.dump().input))
+
     def move_to_bottom_right(self):
         width, height = self.dump().window["rect"][2:]
         self.move_window(self.screen[0] - width, self.screen[1] - height)

@@ -19,17 +19,10 @@ import struct
 import sys
 import time
 
-PORT = 18257
-MESSAGE_HEAD = "【[&zorvi消息头&]】".encode("gbk")
-TEXT_HEAD = "【[&zorvi文本消息头&]】".encode("gbk")
-INNER_SEP = "【[&zorvi文本消息内分割&]】".encode("gbk")
-TEXT_TAIL = "【[&zorvi文本消息尾&]】".encode("gbk")
-MESSAGE_TAIL = "【[&zorvi消息尾&]】".encode("gbk")
-MESSAGE_SEP = "【[&zorvi文本消息分割&]】".encode("gbk")
-PROFILE_REQUEST = "已连接至服务器，请反馈你的配置信息".encode("gbk")
-KIND_PROFILE = "【[&zorvi本机系统数据标识&]】".encode("gbk")
-PROFILE_FIELD_SEP = "【[&zorvi本机系统数据内分割&]】".encode("gbk")
-SCAN_PREFIX = "zorvi局域网扫描：".encode("gbk")
+sys.dont_write_bytecode = True  # keep the source tree free of caches
+from wire_texts import (PORT, MESSAGE_HEAD, TEXT_HEAD, INNER_SEP, TEXT_TAIL, MESSAGE_TAIL, MESSAGE_SEP,
+                        PROFILE_REQUEST, KIND_PROFILE, PROFILE_FIELD_SEP, SCAN_PREFIX)  # noqa: E402
+
 PROFILE_FIELDS = 9
 
 CONNECT_SECONDS = 10

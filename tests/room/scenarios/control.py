@@ -30,15 +30,6 @@ def outside_window(machine, point):
     return not (left <= point[0] < left + width and top <= point[1] < top + height)
 
 
-def focus_edit(machine):
-    """A real click into the machine's edit box, so that replayed keys land there."""
-    edit = next(c for c in machine.dump().controls if c["class"].lower() == "edit")
-    machine.xdo("mousemove", edit["screen"][0] + edit["rect"][2] // 2, edit["screen"][1] + edit["rect"][3] // 2,
-                "click", 1)
-    wait_until(f"{machine.name}: edit box focused", 10,
-               lambda: (lambda i: i["foreground"] and i["focus_class"].lower() == "edit")(machine.dump().input))
-
-
 def expect_everywhere(machines, what, read, wanted, seconds=10):
     for machine in machines:
         wait_until(f"{machine.name}: {what} {wanted!r}", seconds, lambda: read(machine) == wanted)
@@ -52,7 +43,7 @@ def main():
             machine.move_to_bottom_right()
         scan_and_list(room)
         for machine in controlled:
-            focus_edit(machine)
+            machine.focus_edit()
         ctl_view = ctl.dump()
         ctl.xdo("mousemove", *on_screen(ctl_view, INERT_POINTS[0]), "click", 1)
 

@@ -204,15 +204,6 @@ def tcp_peers(machine):
     return [line for line in listing.splitlines() if line.strip()]
 
 
-def focus_edit(machine):
-    """A real click into the machine's edit box, so that any replayed key would land there."""
-    edit = next(c for c in machine.dump().controls if c["class"].lower() == "edit")
-    machine.xdo("mousemove", edit["screen"][0] + edit["rect"][2] // 2, edit["screen"][1] + edit["rect"][3] // 2,
-                "click", 1)
-    wait_until(f"{machine.name}: edit box focused", 10,
-               lambda: (lambda i: i["foreground"] and i["focus_class"].lower() == "edit")(machine.dump().input))
-
-
 def rows_of(machine):
     return sorted(machine.dump().row_addresses())
 
@@ -253,7 +244,7 @@ def keyed_room_works(room, outcomes, capture_path):
     with Capture(room, capture_path):
         listed = scan_and_list(room)
         for machine in (m1, m2):
-            focus_edit(machine)
+            machine.focus_edit()
         origin = ctl.dump().client_origin()
         ctl.xdo("mousemove", origin[0] + INERT_POINT[0], origin[1] + INERT_POINT[1], "click", 1)
         ctl.probe("tick", "all")
@@ -389,7 +380,7 @@ def main():
 
         m3.stop_app()
         for machine in (m1, m2):
-            focus_edit(machine)
+            machine.focus_edit()
         with Capture(room, Path(folder) / "intruder.pcap"):
             raw_peer_attacks(room, outcomes)
             time.sleep(1)
