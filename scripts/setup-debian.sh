@@ -13,6 +13,7 @@ packages=(
   libasio-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-xlrd libfreexl-dev libssl-dev
   fonts-wqy-zenhei imagemagick iproute2 procps util-linux mount tcpdump
+  wixl msitools zip
   clang libclang-rt-14-dev
   debootstrap
 )

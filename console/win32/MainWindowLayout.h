@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "ZorviVersion.h"
+
 namespace zorvi {
 
 inline constexpr std::string_view MAIN_WINDOW_TITLE = "Zorvi 局域网键鼠同步器";
@@ -65,7 +67,7 @@ inline constexpr ControlPlace STATUS_BAR_PLACE = {ID_STATUS_BAR, ControlKind::St
 inline constexpr std::array<int, 11> CLIENT_LIST_COLUMN_WIDTHS = {115, 45, 90, 120, 90, 100, 180, 80, 60, 100, 180};
 
 inline constexpr std::string_view STATUS_CREDIT = "Zorvi Sync 局域网键鼠同步与机器清单";
-inline constexpr std::string_view STATUS_VERSION = "软件版本：V 1.0.0.0";
+inline constexpr std::string_view STATUS_VERSION = "软件版本：V " ZORVI_VERSION;
 inline constexpr int STATUS_CREDIT_PANE_WIDTH = 760;
 // A keyed room shows so in a third pane after the version (left of the key-state label); an open
 // room has the two panes only.

@@ -1,5 +1,6 @@
 #include "console/win32/StartLine.h"
 
+#include "ZorviVersion.h"
 #include "diagnostics/Diagnostics.h"
 #include "profile/win32/OsVersion.h"
 #include "protocol/win32/WideText.h"

@@ -40,6 +40,8 @@ COMMANDS = [
     ("tcpdump", "the intruder scenario's capture of the room's traffic"),
     ("python3", "the room, the demo and the workbook read-back"), ("git", "scripts/fresh-check.sh"),
     ("debootstrap", "scripts/fresh-check.sh"),
+    ("wixl", "the installer package"), ("msiinfo", "the installer package's table tests"),
+    ("zip", "scripts/release.sh"), ("sha256sum", "scripts/release.sh"),
 ]
 FILES = [
     ("/usr/lib/wine/wine64", "the loader of every Windows program"),
