@@ -2,8 +2,9 @@
 # Builds the presets and runs every test: the native suite (AddressSanitizer and UBSan, with the
 # check that every tool used comes from a package setup-debian.sh installs), the threaded suites
 # under ThreadSanitizer, the Windows suites at 64 and at 32 bits under Wine on a private X display,
-# the end-to-end scenarios in the virtual test room on the shipped 32-bit build, and a short run of
-# every fuzz target. Installs what is missing.
+# the end-to-end scenarios in the virtual test room on the shipped 32-bit build, the installer
+# package (its tables, and install, upgrade and uninstall under Wine), and a short run of every fuzz
+# target. Installs what is missing.
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -61,7 +62,9 @@ if [ "$(scripts/ia32.sh mode 2>/dev/null)" = native ]; then
   summarise "Windows at 32 bits" "$logs/win32"
 else
   echo "=== tests: Windows suites at 32 bits not run: this kernel runs no 32-bit code (scripts/ia32.sh mode)"
-  summary+=("Windows at 32 bits: not run here, this kernel runs no 32-bit code; the room ran the 64-bit build")
+  echo "=== tests: the shipped 32-bit installer package's tables (read by msitools, no 32-bit code runs)"
+  ctest --preset win32 -R '^package_tables$' 2>&1 | tee "$logs/win32" || status=1
+  summarise "Windows at 32 bits: the suites not run here (this kernel runs no 32-bit code; the room ran the 64-bit build); the package's tables" "$logs/win32"
 fi
 
 echo "=== fuzzing: every target on its seeds, briefly (longer runs: FUZZ_SECONDS=600 scripts/fuzz-all.sh)"

@@ -18,6 +18,8 @@
 #
 # Environment: ZORVI_ROOM (room id, default "main"), ZORVI_ROOM_HOME (state and template prefix,
 # default build/room), ZORVI_EXE, ZORVI_PROBE, ZORVI_NVIDIA_SMI (the executables).
+# ZORVI_PACKAGE: an installer package (ZorviSync.msi) that every machine installs with
+# msiexec /i /qn and runs the program from; ZORVI_EXE is then the build it was made from.
 # Keyed rooms: ZORVI_ROOM_KEY is the room key's passphrase (16 characters or more) for every
 # machine; ZORVI_ROOM_KEY_<machine> (e.g. ZORVI_ROOM_KEY_m3) replaces it for one machine, and set
 # to nothing leaves that machine without a key. A keyed machine's program is started with
@@ -65,7 +67,7 @@ check_inputs() {
     command -v "$tool" >/dev/null || die "missing tool: $tool (scripts/setup-debian.sh installs it)"
   done
   local file
-  for file in "$ZORVI_EXE" "$ZORVI_PROBE" "$ZORVI_NVIDIA_SMI"; do
+  for file in "$ZORVI_EXE" "$ZORVI_PROBE" "$ZORVI_NVIDIA_SMI" ${ZORVI_PACKAGE:+"$ZORVI_PACKAGE"}; do
     [ -f "$file" ] || die "missing $file (build its preset: ZorviSync, zorvi_probe, zorvi_nvidia_smi)"
   done
   # The probe reads the program's list view through its memory: the item layouts differ by width.
@@ -101,6 +103,7 @@ cmd_up() {
   for machine in "${machines[@]}"; do
     network_add_machine "$machine"
     machine_make_prefix "$machine"
+    machine_install_package "$machine"
     machine_start_display "$machine"
   done
   for machine in "${machines[@]}"; do

@@ -6,6 +6,7 @@ WINE_LOADER=/usr/lib/wine/wine64
 DISPLAY_WAIT_SECONDS=15
 ROOM_DISPLAY_NUMBER=1
 STOP_WAIT_SECONDS=10
+INSTALL_WAIT_SECONDS=60
 
 # machine_command <machine> <command...>: sets MACHINE_COMMAND to a command line that runs the
 # command inside the machine, with its network, host name, display, Wine prefix and user, and
@@ -119,11 +120,49 @@ machine_key_option() {
   printf '%s' "--room-key-file=Z:${file//\//\\}"
 }
 
+# With ZORVI_PACKAGE set, the machine installs the installer package silently, as an administrator
+# deploys it, and from then on runs the program from where the package put it (machine_program).
+machine_install_package() {
+  local machine=$1 dir prefix package folder
+  [ -n "${ZORVI_PACKAGE:-}" ] || return 0
+  dir=$(cd "$(machine_dir "$machine")" && pwd)
+  prefix=$dir/prefix
+  package=$(realpath "$ZORVI_PACKAGE")
+  machine_command "$machine" "$WINE_LOADER" msiexec /i "Z:${package//\//\\}" /qn
+  if ! "${MACHINE_COMMAND[@]}" >"$dir/msiexec.log" 2>&1; then
+    echo "room: msiexec /i $ZORVI_PACKAGE /qn failed on $machine (see $dir/msiexec.log)" >&2
+    return 1
+  fi
+  # Wine's desktop started for msiexec has no display: it must end before the program starts.
+  machine_command "$machine" timeout "$INSTALL_WAIT_SECONDS" wineserver -w
+  "${MACHINE_COMMAND[@]}"
+  for folder in "Program Files" "Program Files (x86)"; do
+    if [ -f "$prefix/drive_c/$folder/Zorvi Sync/ZorviSync.exe" ]; then
+      printf 'C:\\%s\\Zorvi Sync\\ZorviSync.exe' "$folder" >"$dir/program"
+      echo "room: $machine: installed $(basename "$ZORVI_PACKAGE") into $(cat "$dir/program")" >&2
+      return 0
+    fi
+  done
+  echo "room: $machine: the package installed no ZorviSync.exe" >&2
+  return 1
+}
+
+# The program a machine runs: the installed one, else ZORVI_EXE where it was built.
+machine_program() {
+  local program
+  program=$(machine_dir "$1")/program
+  if [ -f "$program" ]; then
+    cat "$program"
+  else
+    printf '%s' "$ZORVI_EXE"
+  fi
+}
+
 machine_start_app() {
   local machine=$1 dir option
   dir=$(machine_dir "$machine")
   option=$(machine_key_option "$machine") || { echo "room: no key file for $machine" >&2; return 1; }
-  machine_command "$machine" "$WINE_LOADER" "$ZORVI_EXE" ${option:+"$option"}
+  machine_command "$machine" "$WINE_LOADER" "$(machine_program "$machine")" ${option:+"$option"}
   rm -f "$dir/app.exit"
   # The program's exit code is kept in app.exit once it ends by itself.
   APP_EXIT_FILE="$dir/app.exit" setsid bash -c '"$@"; echo $? >"$APP_EXIT_FILE"' app "${MACHINE_COMMAND[@]}" \
