@@ -59,6 +59,7 @@ class Machine:
         self.tools = windows / ("system32" if width == 64 else "syswow64")
         self.program_files = self.prefix / "drive_c" / ("Program Files" if width == 64 else "Program Files (x86)")
         self.folder = self.program_files / "Zorvi Sync"
+        self.log_folder = self.prefix / "drive_c/ProgramData/Zorvi Sync"
         self.windows_exe = ("C:\\Program Files\\" if width == 64 else "C:\\Program Files (x86)\\") + \
             "Zorvi Sync\\ZorviSync.exe"
         for tool in RECORDED_TOOLS:
@@ -243,10 +244,14 @@ class Deployment:
 
     def uninstall_everything(self):
         machine = self.machine
-        for log in ("ZorviSync.log", "ZorviSync.1.log"):  # as the program writes them beside itself
-            (machine.folder / log).write_bytes(b"log line\r\n")
+        # The program's logs, in ProgramData and beside itself (where ProgramData was refused).
+        machine.log_folder.mkdir(parents=True, exist_ok=True)
+        for folder in (machine.log_folder, machine.folder):
+            for log in ("ZorviSync.log", "ZorviSync.1.log"):
+                (folder / log).write_bytes(b"log line\r\n")
         check(machine.msiexec("/x", windows_path(self.newer), "/qn") == 0, "uninstall of the upgrade failed")
         check_nothing_left(machine, "uninstall of the upgrade")
+        check(not machine.log_folder.exists(), f"uninstall of the upgrade: {machine.log_folder} left behind")
         check_calls(machine, self.calls.uninstall(), "uninstall of the upgrade")
         self.report("msiexec /x ... /qn: program, key, logs, shortcut and entry removed")
 

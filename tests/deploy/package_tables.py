@@ -11,6 +11,7 @@ import tempfile
 from pathlib import Path
 
 UPGRADE_CODE = "{8FBE1388-F610-4D8C-8349-6205FBE1DAD6}"
+LOGS = "[CommonAppDataFolder]Zorvi Sync"  # where the program keeps its diagnostic log
 
 # Custom action type bits (Windows Installer's CustomAction table).
 EXE_FROM_PROPERTY = 50
@@ -55,7 +56,8 @@ def expected_actions(tools):
          'advfirewall firewall delete rule name="Zorvi Sync"', uninstall),
         ("AutoStartTaskRemove", exe | IGNORE_EXIT_CODE, "ZORVI_SCHTASKS", '/Delete /F /TN "Zorvi Sync"', uninstall),
         ("RoomKeyAndLogsRemove", exe | IGNORE_EXIT_CODE, "ZORVI_CMD",
-         f'/c del /f /q "{key}" "[INSTALLDIR]ZorviSync.log" "[INSTALLDIR]ZorviSync.1.log"', uninstall),
+         f'/c del /f /q "{key}" "[INSTALLDIR]ZorviSync.log" "[INSTALLDIR]ZorviSync.1.log" '
+         f'"{LOGS}\\ZorviSync.log" "{LOGS}\\ZorviSync.1.log" & rmdir "{LOGS}"', uninstall),
         ("RoomKeyInstall", exe, "ZORVI_CMD",
          f'/c copy /y "[ROOMKEYFILE]" "{key}" & if errorlevel 1 (exit 1) else ("[{tools}]icacls.exe" "{key}" '
          f'/inheritance:r /grant:r *S-1-5-32-544:F *S-1-5-18:F & if errorlevel 1 (del /f /q "{key}" & exit 1))',
