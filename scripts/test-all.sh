@@ -3,8 +3,8 @@
 # check that every tool used comes from a package setup-debian.sh installs), the threaded suites
 # under ThreadSanitizer, the Windows suites at 64 and at 32 bits under Wine on a private X display,
 # the end-to-end scenarios in the virtual test room on the shipped 32-bit build, the installer
-# package (its tables, and install, upgrade and uninstall under Wine), and a short run of every fuzz
-# target. Installs what is missing.
+# package (its tables, and install, upgrade and uninstall under Wine), a release made and checked,
+# and a short run of every fuzz target. Installs what is missing.
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -65,6 +65,21 @@ else
   echo "=== tests: the shipped 32-bit installer package's tables (read by msitools, no 32-bit code runs)"
   ctest --preset win32 -R '^package_tables$' 2>&1 | tee "$logs/win32" || status=1
   summarise "Windows at 32 bits: the suites not run here (this kernel runs no 32-bit code; the room ran the 64-bit build); the package's tables" "$logs/win32"
+fi
+
+# The release is made from HEAD alone, so a tree with uncommitted changes has none to check.
+if [ -z "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "=== release: scripts/release.sh, then what it made checked as a user would"
+  version=$(sed -n 's/^project(ZorviSync VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+  if scripts/release.sh && python3 tests/deploy/release_check.py "dist/ZorviSync-$version" README.md; then
+    summary+=("release: made and checked (dist/ZorviSync-$version)")
+  else
+    status=1
+    summary+=("release: FAILED")
+  fi
+else
+  echo "=== release: not made, the tree has uncommitted changes (scripts/release.sh builds HEAD alone)"
+  summary+=("release: not made here, the tree has uncommitted changes")
 fi
 
 echo "=== fuzzing: every target on its seeds, briefly (longer runs: FUZZ_SECONDS=600 scripts/fuzz-all.sh)"
