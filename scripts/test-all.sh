@@ -7,7 +7,7 @@
 # and a short run of every fuzz target. Installs what is missing.
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-cd "$repo"
+cd "$repo" || exit 1
 scripts/setup-debian.sh || exit 1
 echo "=== 32-bit programs here: $(scripts/ia32.sh mode 2>&1 | tr '\n' ' ')"
 
