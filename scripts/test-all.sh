@@ -65,6 +65,19 @@ else
   echo "=== tests: the shipped 32-bit installer package's tables (read by msitools, no 32-bit code runs)"
   ctest --preset win32 -R '^package_tables$' 2>&1 | tee "$logs/win32" || status=1
   summarise "Windows at 32 bits: the suites not run here (this kernel runs no 32-bit code; the room ran the 64-bit build); the package's tables" "$logs/win32"
+  # Wine's 64-bit msiexec installs the 32-bit package all the same; the stand-ins for the system
+  # tools are then the 64-bit build's. The installed program itself is not started here.
+  echo "=== tests: the shipped 32-bit installer package under Wine, with 64-bit stand-ins"
+  newer=$(ls -t build/win32/tests/deploy/ZorviSync-*.msi | head -n 1)  # the newer build the upgrade installs
+  newer_version=$(basename "$newer" .msi)
+  if python3 tests/deploy/package_install.py build/win32/deploy/ZorviSync.msi "$newer" "${newer_version#ZorviSync-}" \
+    build/win32/console/ZorviSync.exe build/win64/tests/deploy/zorvi_command_recorder.exe \
+    build/win32/tests/deploy/install-prefix; then
+    summary+=("Windows at 32 bits: the shipped package installed, upgraded and removed under Wine")
+  else
+    status=1
+    summary+=("Windows at 32 bits: the shipped package under Wine FAILED")
+  fi
 fi
 
 # The release is made from HEAD alone, so a tree with uncommitted changes has none to check.

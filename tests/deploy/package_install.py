@@ -9,7 +9,8 @@ menu even for a per-machine package (package_tables.py checks the all-users fold
 
 usage: package_install.py <package.msi> <newer package.msi> <newer version> <ZorviSync.exe>
                           <command recorder.exe> <prefix folder>
-(exit 77: this machine cannot run the package's width; see scripts/ia32.sh)
+The package's width follows ZorviSync.exe; the recorder may be of either width where the kernel
+runs 32-bit code, and must be the 64-bit one where it does not (exit 77 otherwise; scripts/ia32.sh).
 """
 
 import hashlib
@@ -52,7 +53,7 @@ class Machine:
     """A fresh Wine prefix with the stand-ins in place of the system tools of the package's width."""
 
     def __init__(self, prefix, width, recorder):
-        self.prefix = Path(prefix)
+        self.prefix = Path(prefix).resolve()
         shutil.rmtree(self.prefix, ignore_errors=True)
         subprocess.run([str(REPO / "scripts/wine-prefix.sh"), str(self.prefix)], check=True)
         windows = self.prefix / "drive_c/windows"
@@ -64,6 +65,10 @@ class Machine:
             "Zorvi Sync\\ZorviSync.exe"
         for tool in RECORDED_TOOLS:
             shutil.copyfile(recorder, self.tools / f"{tool}.exe")
+        if not (self.tools / "cmd.exe").exists():
+            # A prefix made where no 32-bit code runs has an empty 32-bit system folder: a 32-bit
+            # package's key actions then run Wine's 64-bit cmd from there.
+            shutil.copyfile(windows / "system32/cmd.exe", self.tools / "cmd.exe")
         self.seen_calls = {tool: 0 for tool in RECORDED_TOOLS}
         # One wineserver for the whole test, so that each of the many short Wine processes starts
         # at once and every one sees the registry as the last one left it.
@@ -286,9 +291,10 @@ def main():
     exe = Path(exe)
     width = package_width(exe)
     mode = subprocess.run([str(REPO / "scripts/ia32.sh"), "mode"], capture_output=True, text=True).stdout.strip()
-    if width == 32 and mode != "native":
-        print("skipped: this kernel runs no 32-bit code, so no 32-bit package can be installed here "
-              "(the 64-bit preset runs this test on its package)")
+    if mode != "native" and package_width(recorder) == 32:
+        # Wine's 64-bit msiexec installs a 32-bit package all the same; only the stand-ins must be
+        # 64-bit programs here (scripts/test-all.sh runs this test so on the shipped package).
+        print("skipped: this kernel runs no 32-bit code, so this 32-bit stand-in cannot record here")
         return 77
     version = product_version(package)
     key_source = Path(prefix).parent / "lab.key"
