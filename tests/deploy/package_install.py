@@ -70,6 +70,7 @@ class Machine:
             # package's key actions then run Wine's 64-bit cmd from there.
             shutil.copyfile(windows / "system32/cmd.exe", self.tools / "cmd.exe")
         self.seen_calls = {tool: 0 for tool in RECORDED_TOOLS}
+        self.step_calls = []  # what the tools were asked since the last report
         # One wineserver for the whole test, so that each of the many short Wine processes starts
         # at once and every one sees the registry as the last one left it.
         subprocess.run(["wineserver", "-p"], env=self.env(), check=True)
@@ -101,10 +102,11 @@ class Machine:
     def new_calls(self, tool):
         """The command lines the tool was given since the last look."""
         path = self.tools / f"{tool}.calls"
-        lines = path.read_text(encoding="utf-8").splitlines() if path.exists() else []
-        fresh = lines[self.seen_calls[tool]:]
+        lines = path.read_text(encoding="utf-8").splitlines() if path.exists() and path.is_file() else []
+        fresh = [line.strip() for line in lines[self.seen_calls[tool]:]]
         self.seen_calls[tool] = len(lines)
-        return [line.strip() for line in fresh]
+        self.step_calls += fresh
+        return fresh
 
     def entries(self):
         """(name, version) of every uninstall entry of the product, in both registry views."""
@@ -132,8 +134,13 @@ class Machine:
     def describe(self):
         state = self.left_behind()
         shortcuts = [str(s.relative_to(self.prefix / "drive_c")) for s in state["shortcuts"]]
+        calls = "".join(f"\n        {line}" for line in self.step_calls) or " none"
+        self.step_calls = []
         return (f"    folder {self.folder.relative_to(self.prefix)}: {state['folder']}\n"
-                f"    shortcuts: {shortcuts}\n    uninstall entries: {state['entries']}")
+                f"    shortcuts: {shortcuts}\n    uninstall entries: {state['entries']}\n"
+                f"    log folder {self.log_folder.relative_to(self.prefix)}: "
+                f"{'there' if self.log_folder.exists() else 'none'}\n"
+                f"    system tools asked (netsh, schtasks, icacls):{calls}")
 
 
 class Calls:
