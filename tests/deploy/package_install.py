@@ -25,7 +25,7 @@ REPO = Path(__file__).resolve().parents[2]
 LOADER = "/usr/lib/wine/wine64"
 RECORDED_TOOLS = ("netsh", "schtasks", "icacls")
 MSIEXEC_SECONDS = 180
-# Ours, in GBK as the program reads it, with the line end Notepad writes.
+# A key file as an administrator saves one: GBK, as the program reads it, with a CR LF line end.
 ROOM_KEY = "实验室的房间钥匙 lab room key 2026\r\n".encode("gbk")
 
 failures = []
