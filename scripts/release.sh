@@ -33,7 +33,7 @@ for preset in win32 win64; do
     die "the $preset build failed (run it again without >/dev/null to see why)"
 done
 
-# The files in each ZIP carry the commit's time, so the same commit gives the same ZIP.
+# The files in each ZIP carry the commit's time rather than the build's.
 stamp=$(git log -1 --format=%ct HEAD)
 for width in win32 win64; do
   staging=$work/zip-$width
