@@ -152,8 +152,7 @@ TEST_F(DatagramStorm, endsConnectedToNoneWhenTheLastScanCannotBeReached) {
 }
 
 // The label must not name a controller the machine is no longer connected to: a scan that replaces
-// the connection and then fails leaves the machine with none. Disabled while it fails: the label
-// keeps naming the replaced controller (RELIABILITY.md); enable it once discovery says so.
+// the connection and then fails leaves the machine with none.
 TEST_F(DatagramStorm, theLabelSaysNoConnectionOnceTheLastScanCouldNotBeReached) {
   storm(scanFrom("127.0.0.7"));
   ASSERT_TRUE(pumpUntil([&] { return swept->view.status == "已连接服务器：127.0.0.7"; }));

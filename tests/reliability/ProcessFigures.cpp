@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace zorvi::test {
 namespace {
@@ -31,8 +32,15 @@ void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 std::size_t openDescriptors() {
   std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++count;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    // The sanitizers probe memory through a pipe they open and close at once, on whichever thread
+    // runs the check, so a pipe may come and go while we count; the code under test opens none.
+    // An entry that cannot be read any more was closed while we counted.
+    std::error_code gone;
+    const std::string target = std::filesystem::read_symlink(entry.path(), gone).string();
+    if (!gone && target.rfind("pipe:", 0) != 0) {
+      ++count;
+    }
   }
   return count;
 }

@@ -12,7 +12,7 @@ std::size_t peakResidentKiB();
 // Starts a new peak from the current size (where the kernel allows it; else the peak stays).
 void resetPeakResident();
 
-// Descriptors open in this process: sockets, pipes, files.
+// Descriptors open in this process: sockets, files, event and timer descriptors; not pipes.
 std::size_t openDescriptors();
 
 }  // namespace zorvi::test
