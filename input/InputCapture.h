@@ -3,8 +3,8 @@
 // the key-state text and the status label; while control is on it is also handed to the
 // broadcaster with the pointer position as fractions of the display. F9 takes a screenshot a second
 // later and F10 releases control, on every instance. Everything here runs on the GUI thread; the
-// hook adapter (win32/InputHooks.h) turns hook calls into HookEvent values and always passes the
-// event on afterwards.
+// hook adapter (win32/InputHooks.h) turns hook calls into HookEvent values on a thread of its own,
+// always passes the event on, and hands the events to the GUI thread in the order they happened.
 
 #include <cstdint>
 #include <optional>
@@ -51,8 +51,8 @@ class InputCapture {
  public:
   explicit InputCapture(InputCapturePorts ports);
 
-  // The hook procedure's work for one event. Returns promptly: no waiting happens inside a hook
-  // call (the F9 wait runs from the GUI thread's queue afterwards).
+  // The work for one hook event. Returns promptly and dispatches no messages: the events queued
+  // behind it wait meanwhile (the F9 wait runs from the GUI thread's queue afterwards).
   void onHookEvent(const HookEvent& event);
 
   // Handler of "键鼠控制".

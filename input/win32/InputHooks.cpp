@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "diagnostics/Diagnostics.h"
 #include "diagnostics/win32/LastError.h"
@@ -10,74 +13,177 @@
 namespace zorvi {
 namespace {
 
-// A hook procedure receives no context pointer of ours, so the capture it feeds has to be reached
-// through a static one. Set and cleared on the GUI thread, which is also where the hooks are called.
-InputCapture* hookedCapture = nullptr;
+constexpr UINT TAKE_EVENTS_MESSAGE = WM_APP + 0x52;
+constexpr wchar_t WINDOW_CLASS[] = L"ZorviHookEvents";
 
-// Nothing thrown may cross into Windows: the event is recorded and still passed on, and the hook
-// stays installed for the next one.
-template <typename Handle>
-void feedCapture(const char* hook, Handle&& handle) noexcept {
-  try {
-    handle();
-  } catch (const std::exception& error) {
-    logEvent("input", std::string("the ") + hook + " hook dropped an event: " + error.what());
-  } catch (...) {
-    logEvent("input", std::string("the ") + hook + " hook dropped an event: an unknown exception");
-  }
-}
-
-// Both hooks feed the same onHookEvent; each trampoline knows which structure its lParam points to,
-// so a mouse structure is never read as a keyboard one. The event is always passed on.
-LRESULT CALLBACK mouseHookProcedure(int code, WPARAM wParam, LPARAM lParam) noexcept {
-  if (hookedCapture != nullptr) {
-    feedCapture("mouse", [&] {
-      const auto* mouse = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
-      hookedCapture->onHookEvent(
-          HookEvent{static_cast<std::uint32_t>(wParam), 0, ScreenPoint{mouse->pt.x, mouse->pt.y}});
-    });
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-LRESULT CALLBACK keyboardHookProcedure(int code, WPARAM wParam, LPARAM lParam) noexcept {
-  if (hookedCapture != nullptr) {
-    feedCapture("keyboard", [&] {
-      const auto* keyboard = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-      hookedCapture->onHookEvent(HookEvent{static_cast<std::uint32_t>(wParam), keyboard->vkCode});
-    });
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
+// A hook procedure receives no context pointer of ours, so the hooks it feeds have to be reached
+// through a static one. Set before the hook thread starts and cleared after it has ended.
+InputHooks* hooked = nullptr;
 
 }  // namespace
 
-InputHooks::~InputHooks() { removeHooks(); }
-
-void InputHooks::installHooks(InputCapture& capture) {
+InputHooks::~InputHooks() {
   removeHooks();
-  hookedCapture = &capture;
-  HINSTANCE executable = GetModuleHandleA(nullptr);
-  mouseHook_ = SetWindowsHookExA(WH_MOUSE_LL, &mouseHookProcedure, executable, 0);
-  if (mouseHook_ == nullptr) {
-    logLastError("SetWindowsHookExA(WH_MOUSE_LL)");
-  }
-  keyboardHook_ = SetWindowsHookExA(WH_KEYBOARD_LL, &keyboardHookProcedure, executable, 0);
-  if (keyboardHook_ == nullptr) {
-    logLastError("SetWindowsHookExA(WH_KEYBOARD_LL)");
+  if (window_ != nullptr) {
+    DestroyWindow(window_);
   }
 }
 
+void InputHooks::installHooks(InputCapture& capture) {
+  removeHooks();
+  if (window_ == nullptr) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &InputHooks::windowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = WINDOW_CLASS;
+    RegisterClassW(&windowClass);  // fails harmlessly when an earlier one registered it
+    window_ = CreateWindowW(WINDOW_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    if (window_ == nullptr) {
+      logLastError("CreateWindowW(hook events)");
+      return;
+    }
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  capture_ = &capture;
+  hooked = this;
+  std::promise<void> installed;
+  std::future<void> tried = installed.get_future();
+  try {
+    hookThread_ = std::thread([this, &installed] { runHookThread(installed); });
+  } catch (const std::system_error& error) {
+    logEvent("input", std::string("no thread for the hooks, input is not seen: ") + error.what());
+    hooked = nullptr;
+    capture_ = nullptr;
+    return;
+  }
+  tried.wait();
+}
+
 void InputHooks::removeHooks() {
+  if (hookThread_.joinable()) {
+    PostThreadMessageW(hookThreadId_, WM_QUIT, 0, 0);
+    hookThread_.join();
+  }
+  hookThreadId_ = 0;
+  mouseHook_ = nullptr;
+  keyboardHook_ = nullptr;
+  hooked = nullptr;
+  capture_ = nullptr;
+  const std::lock_guard lock(mutex_);
+  waiting_.clear();
+  dropped_ = 0;
+}
+
+void InputHooks::runHookThread(std::promise<void>& installed) {
+  // The system waits for every hook call: ahead of normal-priority work, this thread keeps that
+  // wait short on a busy machine. It does nothing else.
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue removeHooks posts WM_QUIT to
+  hookThreadId_ = GetCurrentThreadId();
+  HINSTANCE executable = GetModuleHandleA(nullptr);
+  mouseHook_ = SetWindowsHookExA(WH_MOUSE_LL, &InputHooks::mouseHookProcedure, executable, 0);
+  if (mouseHook_ == nullptr) {
+    logLastError("SetWindowsHookExA(WH_MOUSE_LL)");
+  }
+  keyboardHook_ = SetWindowsHookExA(WH_KEYBOARD_LL, &InputHooks::keyboardHookProcedure, executable, 0);
+  if (keyboardHook_ == nullptr) {
+    logLastError("SetWindowsHookExA(WH_KEYBOARD_LL)");
+  }
+  installed.set_value();
+
+  // The system calls the hooks from inside this loop.
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    DispatchMessageW(&message);
+  }
   if (keyboardHook_ != nullptr) {
     UnhookWindowsHookEx(keyboardHook_);
-    keyboardHook_ = nullptr;
   }
   if (mouseHook_ != nullptr) {
     UnhookWindowsHookEx(mouseHook_);
-    mouseHook_ = nullptr;
   }
-  hookedCapture = nullptr;
+}
+
+// Each trampoline knows which structure its lParam points to, so a mouse structure is never read
+// as a keyboard one. The event is always passed on.
+LRESULT CALLBACK InputHooks::mouseHookProcedure(int code, WPARAM wParam, LPARAM lParam) noexcept {
+  if (hooked != nullptr) {
+    const auto* mouse = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
+    hooked->queueEvent(HookEvent{static_cast<std::uint32_t>(wParam), 0, ScreenPoint{mouse->pt.x, mouse->pt.y}});
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK InputHooks::keyboardHookProcedure(int code, WPARAM wParam, LPARAM lParam) noexcept {
+  if (hooked != nullptr) {
+    const auto* keyboard = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    hooked->queueEvent(HookEvent{static_cast<std::uint32_t>(wParam), keyboard->vkCode});
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void InputHooks::queueEvent(const HookEvent& event) noexcept {
+  bool wakeUp = false;
+  {
+    const std::lock_guard lock(mutex_);
+    if (waiting_.size() >= MAX_WAITING_EVENTS) {
+      ++dropped_;
+      return;
+    }
+    try {
+      waiting_.push_back(event);
+    } catch (const std::bad_alloc&) {
+      ++dropped_;
+      return;
+    }
+    wakeUp = !std::exchange(wakeUpPosted_, true);
+  }
+  if (wakeUp && !PostMessageW(window_, TAKE_EVENTS_MESSAGE, 0, 0)) {
+    // The GUI thread's queue is full: the next event tries again.
+    const std::lock_guard lock(mutex_);
+    wakeUpPosted_ = false;
+  }
+}
+
+void InputHooks::takeEvents() {
+  std::deque<HookEvent> events;
+  std::size_t dropped = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    events.swap(waiting_);
+    wakeUpPosted_ = false;
+    dropped = std::exchange(dropped_, 0);
+  }
+  if (dropped > 0) {
+    logEvent("input", std::to_string(dropped) + " hook events dropped: the GUI thread had " +
+                          std::to_string(MAX_WAITING_EVENTS) + " waiting");
+  }
+  // Events that arrive meanwhile wait for the next wake-up, so other messages get their turn.
+  for (const HookEvent& event : events) {
+    if (capture_ == nullptr) {
+      return;  // removed meanwhile
+    }
+    // Nothing thrown may end the message loop: the event is recorded and the next one taken.
+    try {
+      capture_->onHookEvent(event);
+    } catch (const std::exception& error) {
+      logEvent("input", std::string("a hook event was dropped: ") + error.what());
+    } catch (...) {
+      logEvent("input", "a hook event was dropped: an unknown exception");
+    }
+  }
+}
+
+LRESULT CALLBACK InputHooks::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == TAKE_EVENTS_MESSAGE) {
+    auto* self = reinterpret_cast<InputHooks*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self != nullptr) {
+      self->takeEvents();
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace zorvi

@@ -1,8 +1,20 @@
 #pragma once
-// The two low-level hooks of the desktop, feeding one InputCapture. Owned by the main window on the
-// GUI thread, which must keep dispatching messages: the system calls the hooks on that thread.
+// The two low-level hooks of the desktop, feeding one InputCapture. The hooks live on a thread of
+// their own that does nothing but answer them: the system waits for every hook call, and a call
+// that overruns its timeout (LowLevelHooksTimeout) loses the event, and on Windows 7 and later may
+// remove the hook silently. Installed on the GUI thread, they would miss the events that come
+// while that thread is busy (saving a screenshot or a workbook, say). Each call
+// copies its event into a queue and returns at once; the capture takes the events, in the order
+// they happened, on the thread that installed the hooks (the GUI thread), through a message-only
+// window, so it still runs there alone.
 
 #include <windows.h>
+
+#include <cstddef>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "input/InputCapture.h"
 
@@ -10,6 +22,10 @@ namespace zorvi {
 
 class InputHooks {
  public:
+  // Events held for a GUI thread that has stopped taking them; the ones beyond are dropped (and
+  // counted in the log). Ten seconds of a fast mouse: the replay of older ones would be stale.
+  static constexpr std::size_t MAX_WAITING_EVENTS = 10000;
+
   InputHooks() = default;
   // Removes whatever is still installed.
   ~InputHooks();
@@ -17,20 +33,41 @@ class InputHooks {
   InputHooks(const InputHooks&) = delete;
   InputHooks& operator=(const InputHooks&) = delete;
 
-  // Installs the mouse hook, then the keyboard hook (module of the executable, all threads of the
-  // desktop). A hook that cannot be installed is left out silently: that device is then not seen.
-  // One capture per process; installing again first removes the previous hooks. `capture` must
-  // outlive the hooks.
+  // GUI thread. Starts the hook thread, which installs the mouse hook, then the keyboard hook
+  // (module of the executable, all threads of the desktop), and returns once both are tried. A hook
+  // that cannot be installed is left out silently: that device is then not seen. One capture per
+  // process; installing again first removes the previous hooks. The calling thread must keep
+  // dispatching messages: the capture is fed from them. `capture` must outlive the hooks.
   void installHooks(InputCapture& capture);
-  // Removes the keyboard hook, then the mouse hook. Harmless when nothing is installed.
+  // GUI thread. Removes the keyboard hook, then the mouse hook, ends the hook thread and drops the
+  // events not yet taken. Harmless when nothing is installed.
   void removeHooks();
 
   bool mouseHooked() const { return mouseHook_ != nullptr; }
   bool keyboardHooked() const { return keyboardHook_ != nullptr; }
 
  private:
+  static LRESULT CALLBACK mouseHookProcedure(int code, WPARAM wParam, LPARAM lParam) noexcept;
+  static LRESULT CALLBACK keyboardHookProcedure(int code, WPARAM wParam, LPARAM lParam) noexcept;
+  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  void runHookThread(std::promise<void>& installed);
+  // Hook thread: queues one event and, unless a wake-up is already on its way, posts one.
+  void queueEvent(const HookEvent& event) noexcept;
+  // GUI thread: hands the events queued so far to the capture, oldest first.
+  void takeEvents();
+
+  InputCapture* capture_ = nullptr;
+  HWND window_ = nullptr;
+  std::thread hookThread_;
+  DWORD hookThreadId_ = 0;
   HHOOK mouseHook_ = nullptr;
   HHOOK keyboardHook_ = nullptr;
+
+  std::mutex mutex_;
+  std::deque<HookEvent> waiting_;
+  bool wakeUpPosted_ = false;
+  std::size_t dropped_ = 0;
 };
 
 }  // namespace zorvi
