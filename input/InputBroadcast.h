@@ -5,7 +5,7 @@
 // every machine gets the events in the order they happened, and since queueing never waits a slow
 // or gone machine never delays the others (its own connection queue absorbs it, up to its bound).
 // The sending thread runs one step below normal priority, so that waking it never preempts the
-// GUI thread inside a hook call.
+// GUI thread in the middle of the hook events.
 
 #include <atomic>
 #include <condition_variable>
