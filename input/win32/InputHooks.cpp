@@ -47,10 +47,11 @@ void InputHooks::installHooks(InputCapture& capture) {
   }
   capture_ = &capture;
   hooked = this;
+  // The hook thread owns the promise: it may still be inside set_value when this thread wakes.
   std::promise<void> installed;
   std::future<void> tried = installed.get_future();
   try {
-    hookThread_ = std::thread([this, &installed] { runHookThread(installed); });
+    hookThread_ = std::thread([this, installed = std::move(installed)]() mutable { runHookThread(installed); });
   } catch (const std::system_error& error) {
     logEvent("input", std::string("no thread for the hooks, input is not seen: ") + error.what());
     hooked = nullptr;
