@@ -13,37 +13,19 @@
 namespace zorvi {
 namespace {
 
-constexpr UINT TAKE_EVENTS_MESSAGE = WM_APP + 0x52;
-constexpr wchar_t WINDOW_CLASS[] = L"ZorviHookEvents";
-
 // A hook procedure receives no context pointer of ours, so the hooks it feeds have to be reached
 // through a static one. Set before the hook thread starts and cleared after it has ended.
 InputHooks* hooked = nullptr;
 
 }  // namespace
 
-InputHooks::~InputHooks() {
-  removeHooks();
-  if (window_ != nullptr) {
-    DestroyWindow(window_);
-  }
-}
+InputHooks::~InputHooks() { removeHooks(); }
 
 void InputHooks::installHooks(InputCapture& capture) {
   removeHooks();
-  if (window_ == nullptr) {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = &InputHooks::windowProcedure;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = WINDOW_CLASS;
-    RegisterClassW(&windowClass);  // fails harmlessly when an earlier one registered it
-    window_ = CreateWindowW(WINDOW_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-    if (window_ == nullptr) {
-      logLastError("CreateWindowW(hook events)");
-      return;
-    }
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (!wakeUp_.created()) {
+    logEvent("input", "no window to hand the hook events to, input is not seen");
+    return;
   }
   capture_ = &capture;
   hooked = this;
@@ -140,7 +122,7 @@ void InputHooks::queueEvent(const HookEvent& event) noexcept {
     }
     wakeUp = !std::exchange(wakeUpPosted_, true);
   }
-  if (wakeUp && !PostMessageW(window_, TAKE_EVENTS_MESSAGE, 0, 0)) {
+  if (wakeUp && !wakeUp_.postWakeUp()) {
     // The GUI thread's queue is full: the next event tries again.
     const std::lock_guard lock(mutex_);
     wakeUpPosted_ = false;
@@ -174,17 +156,6 @@ void InputHooks::takeEvents() {
       logEvent("input", "a hook event was dropped: an unknown exception");
     }
   }
-}
-
-LRESULT CALLBACK InputHooks::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == TAKE_EVENTS_MESSAGE) {
-    auto* self = reinterpret_cast<InputHooks*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self != nullptr) {
-      self->takeEvents();
-    }
-    return 0;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace zorvi

@@ -3,10 +3,10 @@
 // their own that does nothing but answer them: the system waits for every hook call, and a call
 // that overruns its timeout (LowLevelHooksTimeout) loses the event, and on Windows 7 and later may
 // remove the hook silently. Installed on the GUI thread, they would miss the events that come
-// while that thread is busy (saving a screenshot or a workbook, say). Each call
-// copies its event into a queue and returns at once; the capture takes the events, in the order
-// they happened, on the thread that installed the hooks (the GUI thread), through a message-only
-// window, so it still runs there alone.
+// while that thread is busy (saving a screenshot or a workbook, say). Each call copies its event
+// into a queue and returns at once; the capture takes the events, in the order they happened, on
+// the GUI thread through a message-only window, so it still runs there alone. Create, use and
+// destroy the hooks on the GUI thread.
 
 #include <windows.h>
 
@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "input/InputCapture.h"
+#include "input/win32/MessageOnlyWindow.h"
 
 namespace zorvi {
 
@@ -36,7 +37,7 @@ class InputHooks {
   // GUI thread. Starts the hook thread, which installs the mouse hook, then the keyboard hook
   // (module of the executable, all threads of the desktop), and returns once both are tried. A hook
   // that cannot be installed is left out silently: that device is then not seen. One capture per
-  // process; installing again first removes the previous hooks. The calling thread must keep
+  // process; installing again first removes the previous hooks. The GUI thread must keep
   // dispatching messages: the capture is fed from them. `capture` must outlive the hooks.
   void installHooks(InputCapture& capture);
   // GUI thread. Removes the keyboard hook, then the mouse hook, ends the hook thread and drops the
@@ -49,7 +50,6 @@ class InputHooks {
  private:
   static LRESULT CALLBACK mouseHookProcedure(int code, WPARAM wParam, LPARAM lParam) noexcept;
   static LRESULT CALLBACK keyboardHookProcedure(int code, WPARAM wParam, LPARAM lParam) noexcept;
-  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   void runHookThread(std::promise<void>& installed);
   // Hook thread: queues one event and, unless a wake-up is already on its way, posts one.
@@ -58,7 +58,7 @@ class InputHooks {
   void takeEvents();
 
   InputCapture* capture_ = nullptr;
-  HWND window_ = nullptr;
+  MessageOnlyWindow wakeUp_{[this] { takeEvents(); }};
   std::thread hookThread_;
   DWORD hookThreadId_ = 0;
   HHOOK mouseHook_ = nullptr;
