@@ -58,14 +58,27 @@ KeyFileReading readKeyFile(std::string_view content) {
   return {std::string(passphrase), {}};
 }
 
-std::optional<std::wstring> keyFileOption(const std::vector<std::wstring>& arguments) {
-  std::optional<std::wstring> path;
-  for (const std::wstring& argument : arguments) {
-    if (std::wstring_view(argument).starts_with(KEY_FILE_OPTION)) {
-      path = argument.substr(KEY_FILE_OPTION.size());
+namespace {
+
+template <typename Text>
+std::optional<Text> lastOption(const std::vector<Text>& arguments, std::basic_string_view<typename Text::value_type> option) {
+  std::optional<Text> path;
+  for (const Text& argument : arguments) {
+    if (std::basic_string_view<typename Text::value_type>(argument).starts_with(option)) {
+      path = argument.substr(option.size());
     }
   }
   return path;
+}
+
+}  // namespace
+
+std::optional<std::wstring> keyFileOption(const std::vector<std::wstring>& arguments) {
+  return lastOption(arguments, KEY_FILE_OPTION);
+}
+
+std::optional<std::string> keyFileOption(const std::vector<std::string>& arguments) {
+  return lastOption(arguments, KEY_FILE_OPTION_NARROW);
 }
 
 }  // namespace zorvi

@@ -13,6 +13,7 @@ namespace zorvi {
 
 inline constexpr std::string_view KEY_FILE_NAME = "ZorviSync.key";
 inline constexpr std::wstring_view KEY_FILE_OPTION = L"--room-key-file=";
+inline constexpr std::string_view KEY_FILE_OPTION_NARROW = "--room-key-file=";
 inline constexpr std::size_t PASSPHRASE_MIN_CHARACTERS = 16;
 
 struct KeyFileReading {
@@ -29,5 +30,7 @@ KeyFileReading readKeyFile(std::string_view content);
 // program must not fall back to running unkeyed; the empty path then fails to open like any other.
 // `arguments` as the system split them, quotes removed, without the program's own name.
 std::optional<std::wstring> keyFileOption(const std::vector<std::wstring>& arguments);
+// The same for systems whose arguments are byte strings (Linux: UTF-8).
+std::optional<std::string> keyFileOption(const std::vector<std::string>& arguments);
 
 }  // namespace zorvi
