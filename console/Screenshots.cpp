@@ -17,11 +17,11 @@ Screenshots::Screenshots(const UserFolders& folders, ScreenCapture& capture, Mes
     : folders_(folders), capture_(capture), boxes_(boxes), readClock_(std::move(readClock)) {}
 
 std::string Screenshots::testDataFolder() const {
-  return zorvi::testDataFolder(folders_.desktopDirectory(), folders_.loginName());
+  return zorvi::testDataFolder(folders_.desktopDirectory(), folders_.loginName(), folders_.pathSeparator());
 }
 
 std::string Screenshots::shotFilePath() const {
-  return zorvi::shotFilePath(testDataFolder(), formatShotStamp(readClock_().seconds));
+  return zorvi::shotFilePath(testDataFolder(), formatShotStamp(readClock_().seconds), folders_.pathSeparator());
 }
 
 void Screenshots::onShotButton() {

@@ -15,8 +15,10 @@ class FakeUserFolders final : public UserFolders {
  public:
   std::string desktopDirectory() const override { return desktop; }
   std::string loginName() const override { return login; }
+  char pathSeparator() const override { return separator; }
   std::string desktop = "C:\\Users\\Admin\\Desktop";
   std::string login = "Admin";
+  char separator = WINDOWS_PATH_SEPARATOR;
 };
 
 // Writes a bitmap-looking file the way the real capture does: replacing, and only into an
@@ -74,6 +76,14 @@ TEST_F(ScreenshotsTest, FolderIsWorkedOutAfreshEachTime) {
   folders.desktop = "D:\\桌面\\";
   EXPECT_EQ(screenshots.testDataFolder(), "D:\\桌面\\测试数据");
   EXPECT_EQ(screenshots.shotFilePath(), "D:\\桌面\\测试数据\\1000.png");
+}
+
+TEST_F(ScreenshotsTest, FolderAndFileNameGoOnWithTheSeparatorOfTheDesktopPath) {
+  folders.desktop = "/home/admin/Desktop";
+  folders.login = "admin";
+  folders.separator = '/';
+  EXPECT_EQ(screenshots.testDataFolder(), "/home/admin/Desktop/admin测试数据");
+  EXPECT_EQ(screenshots.shotFilePath(), "/home/admin/Desktop/admin测试数据/1000.png");
 }
 
 TEST_F(ScreenshotsTest, MissingFolderLeavesNoFileAndShowsNothingFromEitherEntry) {

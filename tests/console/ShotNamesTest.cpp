@@ -29,6 +29,27 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderCase{"D:\\\x81\x5C", "Admin", "D:\\\x81\x5C\\Admin测试数据"},
                     FolderCase{"D:\\\x81\x5C\\", "Admin", "D:\\\x81\x5C\\Admin测试数据"}));
 
+struct LinuxFolderCase {
+  const char* desktop;
+  const char* userName;
+  const char* folder;
+};
+
+class LinuxTestDataFolderTest : public testing::TestWithParam<LinuxFolderCase> {};
+
+TEST_P(LinuxTestDataFolderTest, JoinsWithTheSlashTheLinuxSideGives) {
+  EXPECT_EQ(testDataFolder(GetParam().desktop, GetParam().userName, '/'), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, LinuxTestDataFolderTest,
+    testing::Values(LinuxFolderCase{"/home/admin/Desktop", "admin", "/home/admin/Desktop/admin测试数据"},
+                    LinuxFolderCase{"/home/张三/桌面/", "张三", "/home/张三/桌面/张三测试数据"},  // already ends in "/"
+                    LinuxFolderCase{"/", "admin", "/admin测试数据"},
+                    LinuxFolderCase{"", "admin", "/admin测试数据"},
+                    // A backslash is an ordinary character of a Linux name, not a separator.
+                    LinuxFolderCase{"/home/a\\", "admin", "/home/a\\/admin测试数据"}));
+
 TEST(ShotStamp, SecondsThenThreeZerosNeverPadded) {
   EXPECT_EQ(formatShotStamp(1), "1000");  // local 1970-01-01 08:00:01
   EXPECT_EQ(formatShotStamp(0), "0000");
@@ -54,6 +75,10 @@ TEST(ShotStamp, TodayHasThirteenDigitsFromTheLocalClock) {
 TEST(ShotFilePath, FolderBackslashStampAndPngExtension) {
   EXPECT_EQ(shotFilePath("C:\\Users\\Admin\\Desktop\\Admin测试数据", "1000"),
             "C:\\Users\\Admin\\Desktop\\Admin测试数据\\1000.png");
+}
+
+TEST(ShotFilePath, FolderSlashStampAndPngExtensionOnLinux) {
+  EXPECT_EQ(shotFilePath("/home/admin/Desktop/admin测试数据", "1000", '/'), "/home/admin/Desktop/admin测试数据/1000.png");
 }
 
 }  // namespace

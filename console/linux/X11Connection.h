@@ -1,0 +1,48 @@
+#pragma once
+// What the screenshot and the F9 hot key share on X11: a client connection of their own, closed
+// when its owner goes, and a trap that turns the errors of a few requests into a result instead of
+// Xlib's default handler, which ends the process. Included by the X11 adapters' sources only, so
+// that Xlib's macros stay out of the code that holds the adapters.
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string>
+
+namespace zorvi {
+
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using UniqueDisplay = std::unique_ptr<Display, DisplayCloser>;
+
+// A connection to the X server `displayName` names (":1"; empty: $DISPLAY). Null when there is none.
+UniqueDisplay openX11Display(const std::string& displayName);
+
+// While it lives, errors of requests on `display` are recorded here, not handed to the process's
+// error handler; errors of other connections still are. One thread (the GUI thread) uses Xlib;
+// traps may nest.
+class X11ErrorTrap {
+ public:
+  // Waits for the server to answer what was sent before, so that earlier errors are not taken
+  // for the trapped requests'.
+  explicit X11ErrorTrap(Display* display);
+  // Waits for the answers to the trapped requests, then restores the previous handler.
+  ~X11ErrorTrap();
+  X11ErrorTrap(const X11ErrorTrap&) = delete;
+  X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+
+  // Waits for the server to answer every request sent so far; the error code of the first that
+  // failed since the trap was set (BadAccess, BadMatch...), or Success.
+  int firstError();
+
+ private:
+  static int recordError(Display* display, XErrorEvent* error);
+
+  Display* display_;
+  int firstError_ = Success;
+  X11ErrorTrap* outer_;
+  XErrorHandler previousHandler_;
+};
+
+}  // namespace zorvi

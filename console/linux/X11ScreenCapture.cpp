@@ -1,0 +1,126 @@
+#include "console/linux/X11ScreenCapture.h"
+
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "console/linux/X11Connection.h"
+#include "console/linux/X11ImageBitmap.h"
+#include "diagnostics/Diagnostics.h"
+#include "protocol/posix/Utf8Text.h"
+
+namespace zorvi {
+
+struct X11ScreenCapture::Connection {
+  UniqueDisplay display;
+};
+
+namespace {
+
+struct ImageDestroyer {
+  void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+std::optional<ScreenBitmap> readScreen(Display* display) {
+  const int screen = DefaultScreen(display);
+  // The pixel values of any other class are colour-map indexes, not colours.
+  if (DefaultVisual(display, screen)->c_class != TrueColor) {
+    logEvent("screenshot", "not taken: the screen is not TrueColor (depth " +
+                               std::to_string(DefaultDepth(display, screen)) + ")");
+    return std::nullopt;
+  }
+  const X11ErrorTrap trap(display);
+  const std::unique_ptr<XImage, ImageDestroyer> image(
+      XGetImage(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
+                static_cast<unsigned>(DisplayHeight(display, screen)), AllPlanes, ZPixmap));
+  if (!image) {
+    logEvent("screenshot", "not taken: the X server did not hand out the screen's pixels");
+    return std::nullopt;
+  }
+  std::optional<ScreenBitmap> bitmap = bitmapFromImage(*image);
+  if (!bitmap) {
+    logEvent("screenshot", "not taken: " + std::to_string(image->bits_per_pixel) +
+                               " bits per pixel at depth " + std::to_string(image->depth) +
+                               " is not a format the file is written from");
+  }
+  return bitmap;
+}
+
+// A file created for writing, replacing what had its name, that removes itself unless it is kept:
+// a capture that fails half way leaves nothing behind.
+class ReplacedFile final : public ByteSink {
+ public:
+  explicit ReplacedFile(std::string path)
+      : path_(std::move(path)), fd_(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+  ~ReplacedFile() override {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(path_.c_str());
+    }
+  }
+  ReplacedFile(const ReplacedFile&) = delete;
+  ReplacedFile& operator=(const ReplacedFile&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+
+  bool write(std::span<const std::uint8_t> bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written <= 0) {
+        return false;
+      }
+      bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+  }
+
+  // Closes the file and keeps it; false, the file removed, when closing reports a lost write.
+  bool keep() {
+    if (::close(std::exchange(fd_, -1)) != 0) {
+      ::unlink(path_.c_str());
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<X11ScreenCapture> X11ScreenCapture::open(const std::string& displayName) {
+  UniqueDisplay display = openX11Display(displayName);
+  if (!display) {
+    return nullptr;
+  }
+  return std::unique_ptr<X11ScreenCapture>(
+      new X11ScreenCapture(std::make_unique<Connection>(Connection{std::move(display)})));
+}
+
+X11ScreenCapture::X11ScreenCapture(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+X11ScreenCapture::~X11ScreenCapture() = default;
+
+bool X11ScreenCapture::captureScreenToFile(const std::string& path) {
+  const std::optional<ScreenBitmap> bitmap = readScreen(connection_->display.get());
+  if (!bitmap) {
+    return false;
+  }
+  ReplacedFile file(utf8FromGbk(path));
+  if (!file.isOpen()) {
+    return false;
+  }
+  return writeBitmapFile(file, bitmap->layout, {}, bitmap->pixels) && file.keep();
+}
+
+}  // namespace zorvi
