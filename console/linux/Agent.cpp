@@ -1,0 +1,95 @@
+#include "console/linux/Agent.h"
+
+#include <glib-unix.h>
+#include <sys/stat.h>
+
+#include "diagnostics/Diagnostics.h"
+#include "input/InputCapture.h"
+#include "input/linux/LinuxInputInjection.h"
+#include "profile/linux/LoginName.h"
+#include "protocol/posix/Utf8Text.h"
+
+namespace zorvi {
+namespace {
+
+std::unique_ptr<InputInjection> openInjection() {
+  LinuxInputChoice chosen = chooseLinuxInputInjection(linuxInputSessionFromEnvironment());
+  logEvent("input", chosen.reason);
+  return std::move(chosen.injection);
+}
+
+}  // namespace
+
+Agent::Agent(AgentView& view, KeyedRoom* keyedRoom)
+    : network_(keyedRoom),
+      local_(openInjection(), view),
+      lan_(network_, gui_, view, local_, clients_),
+      folders_(readLoginName),
+      capture_(X11ScreenCapture::open()),
+      hotKey_(X11HotKey::open()) {
+  view.setConnectionStatus(TEXT_NO_CONNECTION);
+  if (capture_) {
+    screenshots_.emplace(folders_, *capture_, view);
+    // As the Windows window does at creation: the last level only; a shot into a folder that is
+    // missing later saves nothing and says nothing.
+    ::mkdir(utf8FromGbk(screenshots_->testDataFolder()).c_str(), 0777);
+  } else {
+    logEvent("screenshots", "no X display: no screenshots on this machine");
+  }
+  watchHotKey();
+  lan_.open();
+}
+
+Agent::~Agent() {
+  if (hotKeyWatch_ != 0) {
+    g_source_remove(hotKeyWatch_);
+  }
+  if (hotKeyShotTimer_ != 0) {
+    g_source_remove(hotKeyShotTimer_);
+  }
+}
+
+void Agent::onShotButton() {
+  if (screenshots_) {
+    screenshots_->onShotButton();
+  }
+}
+
+void Agent::watchHotKey() {
+  if (!hotKey_ || !screenshots_) {
+    logEvent("screenshots", "F9 is not watched: no X display");
+    return;
+  }
+  if (!hotKey_->isGrabbed()) {
+    logEvent("screenshots", "F9 is held by another program in some lock states");
+  }
+  // Xlib may already hold events it read while the grab was set up.
+  hotKey_->dispatchPending([this] { onHotKey(); });
+  hotKeyWatch_ = g_unix_fd_add(
+      hotKey_->connectionFd(), G_IO_IN,
+      [](gint, GIOCondition, gpointer self) -> gboolean {
+        auto* agent = static_cast<Agent*>(self);
+        agent->hotKey_->dispatchPending([agent] { agent->onHotKey(); });
+        return G_SOURCE_CONTINUE;
+      },
+      this);
+}
+
+// As on Windows: each F9 arms the counter and the one picture is taken a second after the last.
+void Agent::onHotKey() {
+  screenshots_->armHotKeyShot();
+  if (hotKeyShotTimer_ != 0) {
+    g_source_remove(hotKeyShotTimer_);
+  }
+  hotKeyShotTimer_ = g_timeout_add(
+      HOT_KEY_SHOT_DELAY_MS,
+      [](gpointer self) -> gboolean {
+        auto* agent = static_cast<Agent*>(self);
+        agent->hotKeyShotTimer_ = 0;
+        agent->screenshots_->hotKeyShot();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+}  // namespace zorvi

@@ -1,0 +1,42 @@
+#pragma once
+// The agent's small GTK 4 window, what a tester needs on a controlled machine: the connection
+// label, the operator's text (large, selectable, editable as the Windows edit box is), the key
+// state replayed last and the screenshot button. Chinese text is drawn with a CJK font. GUI
+// thread only.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "console/linux/AgentView.h"
+
+namespace zorvi {
+
+class AgentWindow final : public AgentView {
+ public:
+  // Builds and shows the window of `application`; `onShotButton` runs on each press of "本机截图".
+  AgentWindow(GtkApplication* application, std::function<void()> onShotButton);
+  ~AgentWindow() override;
+
+  AgentWindow(const AgentWindow&) = delete;
+  AgentWindow& operator=(const AgentWindow&) = delete;
+
+  using AgentView::showMessage;
+  std::string messageText() const override;
+  // A modal box with one OK button; returns when it is closed, the main context running meanwhile.
+  void showMessage(std::string_view text, std::string_view title, MessageIcon icon) override;
+  void showKeyState(std::string_view keyState) override;
+
+ private:
+  void showConnection(const std::string& text) override;
+  void showMessageText(const std::string& text) override;
+
+  std::function<void()> onShotButton_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* connection_ = nullptr;
+  GtkWidget* keyState_ = nullptr;
+  GtkTextBuffer* message_ = nullptr;
+};
+
+}  // namespace zorvi

@@ -1,0 +1,72 @@
+#include "console/linux/DesktopNotification.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "diagnostics/Diagnostics.h"
+#include "protocol/posix/Utf8Text.h"
+
+namespace zorvi {
+namespace {
+
+constexpr int NOTIFICATION_TIMEOUT_MS = -1;  // the server's own default
+constexpr char APPLICATION_NAME[] = "Zorvi Sync";
+
+}  // namespace
+
+DesktopNotification::DesktopNotification() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address == nullptr || address[0] == '\0') {
+    return;
+  }
+  GError* error = nullptr;
+  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus_ == nullptr) {
+    logEvent("window", std::string("no session bus for notifications: ") + (error ? error->message : "unknown"));
+    g_clear_error(&error);
+  }
+}
+
+DesktopNotification::~DesktopNotification() {
+  g_cancellable_cancel(pending_);
+  g_object_unref(pending_);
+  if (bus_ != nullptr) {
+    g_object_unref(bus_);
+  }
+}
+
+void DesktopNotification::show(std::string_view summary, std::string_view body) {
+  if (bus_ == nullptr) {
+    return;
+  }
+  const std::string summaryText = utf8FromGbk(summary);
+  const std::string bodyText = utf8FromGbk(body);
+  GVariantBuilder actions;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  g_dbus_connection_call(
+      bus_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+      "Notify",
+      g_variant_new("(susssasa{sv}i)", APPLICATION_NAME, lastId_, "", summaryText.c_str(), bodyText.c_str(), &actions,
+                    &hints, NOTIFICATION_TIMEOUT_MS),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, pending_,
+      [](GObject* source, GAsyncResult* result, gpointer self) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (reply == nullptr) {
+          if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            g_clear_error(&error);
+            return;  // the notifier is gone
+          }
+          logEvent("window", std::string("notification not shown: ") + (error ? error->message : "unknown"));
+          g_clear_error(&error);
+          return;
+        }
+        g_variant_get(reply, "(u)", &static_cast<DesktopNotification*>(self)->lastId_);
+        g_variant_unref(reply);
+      },
+      this);
+}
+
+}  // namespace zorvi
