@@ -2,7 +2,8 @@
 # A maintainer's check that the README's two commands work on a newcomer's machine: makes a minimal
 # Debian 12 chroot (debootstrap --variant=minbase, the mirror taken from this host's apt sources),
 # clones the committed checkout into it and runs, as root there, `bash scripts/run.sh` and then
-# `bash .ci/run`, printing each command's exit code and closing lines. Slow (a fresh install and
+# `bash .ci/run`, then installs the Linux agent's Debian package that the run built and starts the
+# installed agent, printing each command's exit code and closing lines. Slow (a fresh install and
 # two full builds): not part of CI. Needs root. Uncommitted changes are not checked.
 #
 #   scripts/fresh-check.sh [--keep]    --keep leaves the chroot and its logs for a look afterwards
@@ -121,6 +122,9 @@ run_step() {
 
 run_step demo "bash scripts/run.sh" 40
 run_step ci "bash .ci/run" 25
+# The Linux agent's Debian package, as an administrator installs it (apt-get resolves what it
+# depends on), then the installed agent started and stopped.
+run_step agent "apt-get install -y -qq ./build/linux/zorvi-agent_*.deb >/dev/null && python3 tests/deploy/agent_package_check.py installed" 12
 echo "logs: $logs"
 [ $overall -eq 0 ] && echo "FRESH CHECK PASSED" || echo "FRESH CHECK FAILED"
 exit $overall

@@ -17,8 +17,14 @@ for preset in native win64 win32; do
   echo "=== build: $preset"
   cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs" || { echo "BUILD FAILED: $preset"; exit 1; }
 done
+# The Linux agent as shipped (optimised, no sanitizers) and its Debian package: the room's Linux
+# machine runs this build.
+echo "=== build: linux (zorvi-agent and its Debian package)"
+cmake --preset linux >/dev/null && cmake --build --preset linux -j "$jobs" --target zorvi-agent agent-package ||
+  { echo "BUILD FAILED: linux"; exit 1; }
 # ThreadSanitizer: the suites whose code runs on several threads.
-threaded_tests=(session_net_tests session_keyed_tests session_logic_tests input_tests reliability_tests diagnostics_tests)
+threaded_tests=(session_net_tests session_keyed_tests session_logic_tests session_linux_tests input_tests
+  reliability_tests diagnostics_tests)
 echo "=== build: tsan (${threaded_tests[*]})"
 cmake --preset tsan >/dev/null && cmake --build --preset tsan -j "$jobs" --target "${threaded_tests[@]}" ||
   { echo "BUILD FAILED: tsan"; exit 1; }
@@ -52,6 +58,16 @@ for suite in "${threaded_tests[@]}"; do
 done
 summary+=("ThreadSanitizer: ${#threaded_tests[@]} suites, $tsan_failed failed")
 
+echo "=== tests: the Linux agent's Debian package"
+version=$(sed -n 's/^project(ZorviSync VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+if python3 tests/deploy/agent_package_check.py package "build/linux/zorvi-agent_${version}_$(dpkg --print-architecture).deb" \
+  build/linux/console/linux/zorvi-agent "$version"; then
+  summary+=("Linux agent: its Debian package read back and its binary run")
+else
+  status=1
+  summary+=("Linux agent: its Debian package FAILED")
+fi
+
 echo "=== tests: Windows suites at 64 bits under Wine (and the test room where the kernel runs no 32-bit code)"
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset win64 2>&1 | tee "$logs/win64" || status=1
 summarise "Windows at 64 bits" "$logs/win64"
@@ -83,7 +99,6 @@ fi
 # The release is made from HEAD alone, so a tree with uncommitted changes has none to check.
 if [ -z "$(git status --porcelain --untracked-files=no)" ]; then
   echo "=== release: scripts/release.sh, then what it made checked as a user would"
-  version=$(sed -n 's/^project(ZorviSync VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
   if scripts/release.sh && python3 tests/deploy/release_check.py "dist/ZorviSync-$version" README.md; then
     summary+=("release: made and checked (dist/ZorviSync-$version)")
   else

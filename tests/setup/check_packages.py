@@ -42,6 +42,8 @@ COMMANDS = [
     ("debootstrap", "scripts/fresh-check.sh"),
     ("wixl", "the installer package"), ("msiinfo", "the installer package's table tests"),
     ("zip", "scripts/release.sh"), ("sha256sum", "scripts/release.sh"),
+    ("cpack", "the Linux agent's Debian package"), ("dpkg-shlibdeps", "the Debian package's Depends"),
+    ("dpkg-deb", "the Debian package's check"), ("xdg-user-dir", "the agent's desktop folder"),
 ]
 FILES = [
     ("/usr/lib/wine/wine64", "the loader of every Windows program"),
@@ -55,7 +57,9 @@ FILES = [
     ("/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a", "the fuzz targets"),
     ("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", "Chinese text in every Wine prefix"),
 ]
-PKG_CONFIG_MODULES = [("freexl", "the workbook read-back")]
+PKG_CONFIG_MODULES = [("freexl", "the workbook read-back"), ("gtk4", "the Linux agent's window"),
+                      ("glib-2.0", "the Linux agent's main loop"), ("xtst", "the agent's input replay and F9 tests"),
+                      ("xrandr", "the agent's display mode"), ("x11", "the agent's screenshots and F9")]
 PYTHON_MODULES = [("xlrd", "the room's export scenario")]
 
 # Words in a command's place in shell scripts that are the shell's own.
