@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "console/linux/AgentView.h"
 
@@ -28,6 +29,10 @@ class AgentWindow final : public AgentView {
   void showMessage(std::string_view text, std::string_view title, MessageIcon icon) override;
   void showKeyState(std::string_view keyState) override;
 
+  // Closes every box still open, so the boxes' waits return and the main loop can end (the agent
+  // told to stop while a box waits for OK).
+  void closeBoxes();
+
  private:
   void showConnection(const std::string& text) override;
   void showMessageText(const std::string& text) override;
@@ -37,6 +42,7 @@ class AgentWindow final : public AgentView {
   GtkWidget* connection_ = nullptr;
   GtkWidget* keyState_ = nullptr;
   GtkTextBuffer* message_ = nullptr;
+  std::vector<GtkWidget*> openBoxes_;  // innermost last: a box's wait may show another box
 };
 
 }  // namespace zorvi

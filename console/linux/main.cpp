@@ -71,6 +71,7 @@ int runHeadless(zorvi::KeyedRoom* keyedRoom) {
 }
 
 struct WindowedAgent {
+  GtkApplication* application;
   zorvi::KeyedRoom* keyedRoom;
   std::unique_ptr<zorvi::AgentWindow> window;
   std::unique_ptr<zorvi::Agent> agent;
@@ -83,7 +84,7 @@ int runWindowed(zorvi::KeyedRoom* keyedRoom, const char* programName) {
     return 1;
   }
   GtkApplication* application = gtk_application_new(APPLICATION_ID, G_APPLICATION_NON_UNIQUE);
-  WindowedAgent parts{keyedRoom, nullptr, nullptr};
+  WindowedAgent parts{application, keyedRoom, nullptr, nullptr};
   g_signal_connect(application, "activate", G_CALLBACK(+[](GtkApplication* app, WindowedAgent* self) {
                      if (self->window) {
                        return;
@@ -103,11 +104,16 @@ int runWindowed(zorvi::KeyedRoom* keyedRoom, const char* programName) {
                    }),
                    &parts);
   quitOnSignals(
-      [](gpointer app) -> gboolean {
-        g_application_quit(G_APPLICATION(app));
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<WindowedAgent*>(data);
+        // A box waiting for OK runs a loop of its own: it must end for the application's to end.
+        if (self->window) {
+          self->window->closeBoxes();
+        }
+        g_application_quit(G_APPLICATION(self->application));
         return G_SOURCE_CONTINUE;
       },
-      application);
+      &parts);
   // The agent's own arguments are not GApplication's: it gets the program's name alone.
   char* applicationArguments[] = {const_cast<char*>(programName), nullptr};
   const int status = g_application_run(G_APPLICATION(application), 1, applicationArguments);

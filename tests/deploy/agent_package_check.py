@@ -53,6 +53,54 @@ def wait_for(predicate, seconds):
     return predicate()
 
 
+def start_display():
+    """A private Xvfb; its number once it accepts clients."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    return server, number
+
+
+def stop(process):
+    """SIGTERM, then the exit code within the bound (killed and None past it)."""
+    process.send_signal(signal.SIGTERM)
+    try:
+        return process.wait(timeout=STOP_WAIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return None
+
+
+def check_window(binary):
+    """In a window on a private display: F9 saves a screenshot, whose box waits for OK; the agent
+    told to stop then still ends in order."""
+    server, number = start_display()
+    try:
+        with tempfile.TemporaryDirectory(prefix="zorvi-agent-home-") as home:
+            (Path(home) / "Desktop").mkdir()
+            env = {"PATH": "/usr/bin:/bin:/usr/sbin:/sbin", "HOME": home, "LANG": "C.UTF-8", "DISPLAY": f":{number}"}
+            agent = subprocess.Popen(["unshare", "-n", binary], env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            ready = wait_for(lambda: "window: connection: 暂无连接" in log_text(home), START_WAIT_SECONDS)
+            check(ready and "input replay through XTEST" in log_text(home),
+                  f"windowed on :{number}: started, replaying through XTEST")
+            run("xdotool", "key", "F9", env=env)
+            shots = lambda: list((Path(home) / "Desktop").glob("*/*.png"))  # noqa: E731
+            saved = wait_for(lambda: shots() and shots()[0].read_bytes()[:2] == b"BM", START_WAIT_SECONDS)
+            check(bool(saved), f"F9 saved a bitmap: {[str(p.relative_to(home)) for p in shots()]}")
+            time.sleep(1)  # the box that confirms it is up and waiting
+            code = stop(agent)
+            check(code == 0 and "program: ended with exit code 0" in log_text(home),
+                  f"SIGTERM while the box waits for OK ends it in order, exit 0 (exit {code})")
+    finally:
+        server.kill()
+        server.wait()
+
+
 def check_runs(binary):
     """The binary's command line, a refused key file, and a headless run stopped by SIGTERM."""
     with tempfile.TemporaryDirectory(prefix="zorvi-agent-home-") as home:
@@ -70,19 +118,14 @@ def check_runs(binary):
         check("the agent does not start" in log_text(home), "the refusal is in the log")
 
         agent = subprocess.Popen(["unshare", "-n", "sh", "-c", 'ip link set lo up 2>/dev/null; exec "$0" --headless',
-                                  binary], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        try:
-            started = wait_for(lambda: "window: connection: 暂无连接" in log_text(home), START_WAIT_SECONDS)
-            check(started, "headless: started, and its connection reads 暂无连接")
-            agent.send_signal(signal.SIGTERM)
-            code = agent.wait(timeout=STOP_WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            agent.kill()
-            code = agent.wait()
-        stderr = agent.stderr.read()
+                                  binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        started = wait_for(lambda: "window: connection: 暂无连接" in log_text(home), START_WAIT_SECONDS)
+        check(started, "headless: started, and its connection reads 暂无连接")
+        code = stop(agent)
         check(code == 0 and "program: ended with exit code 0" in log_text(home),
-              f"SIGTERM ends it in order, exit 0 (exit {code}; {stderr.strip()[-300:]!r})")
+              f"SIGTERM ends it in order, exit 0 (exit {code})")
         print("--- the agent's log:\n" + log_text(home))
+    check_window(binary)
 
 
 def check_package(deb, built, version):
