@@ -7,6 +7,7 @@ scenario's time budget runs out.
 
 import json
 import os
+import re
 import signal
 import struct
 import subprocess
@@ -16,6 +17,7 @@ import time
 from pathlib import Path
 
 ROOM_SCRIPT = Path(__file__).resolve().parent / "room.sh"
+KEYS_HELD_SCRIPT = ROOM_SCRIPT.parent / "keys_held.py"
 REPO = ROOM_SCRIPT.parents[2]
 PROGRAM_UNDER_TEST = "room: program under test: "  # room.sh up names the executable and its width
 SKIP_EXIT_CODE = 77          # CTest's SKIP_RETURN_CODE for the room's tests
@@ -46,6 +48,15 @@ KEYED_PANE = "房间密钥：已启用"  # the third pane, on a machine started 
 PROFILE_LABELS = ["用户名：", " | SN码：", " | CPU：", " | 内存：", " | 显卡：", " | 系统版本：",
                   " | BIOS版本：", " | 独显驱动版本：", " | VBIOS版本："]
 WINDOWS_NAMES = {"win10": "Windows 10", "win81": "Windows 8.1"}
+
+# The Linux agent's log: "YYYY-MM-DD HH:MM:SS.mmm [tid] source: text" (UTF-8, CR LF), with these
+# entries among them.
+AGENT_LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+\] ([^:]+): (.*)$")
+AGENT_CONNECTION = ("window", "connection: ")
+AGENT_OPERATOR_TEXT = ("window", "operator text: ")
+AGENT_KEYED = ("room key", "a keyed room (key file ")
+AGENT_OPEN = ("room key", "no key file: an open room")
+AGENT_XTEST = ("input", "input replay through XTEST")
 
 # Every control of the main window at 96 DPI: class, first text, and left, top, width, height in
 # the client area; and the window's outer size. At another DPI each figure is scaled (scaled()).
@@ -207,6 +218,23 @@ def run_captured(command, env, timeout):
                                            err.read().decode("utf-8", "replace"))
 
 
+SHOT_NAME = re.compile(r"^[0-9]{9,}000\.png$")  # the stamp: seconds since 08:00 on 1970-01-01, then "000"
+
+
+def check_bitmap(machine, path):
+    """A screenshot file: named by the stamp, a bottom-up 24-bit BMP of the machine's whole display."""
+    data = path.read_bytes()
+    width, height = machine.screen
+    stride = (24 * width + 31) // 32 * 4
+    check(SHOT_NAME.match(path.name), f"{machine.name}: file name {path.name}")
+    check(data[:2] == b"BM", f"{machine.name}: {path.name} does not start with BM")
+    file_size, reserved, offset = struct.unpack_from("<IIi", data, 2)
+    header = struct.unpack_from("<IiiHHIIiiII", data, 14)
+    check(file_size == len(data) == 54 + height * stride, f"{machine.name}: size {file_size}/{len(data)}")
+    check(reserved == 0 and offset == 54, f"{machine.name}: reserved {reserved}, offset {offset}")
+    check(header == (40, width, height, 1, 24, 0, 0, 0, 0, 0, 0), f"{machine.name}: info header {header}")
+
+
 class Snapshot:
     """One `dump` of a machine's window."""
 
@@ -275,8 +303,15 @@ class Machine:
         self.gpu = description["gpu"]
         self.driver = description["driver"]
         self.vbios = description["vbios"]
-        self.windows = description["windows"]
-        self.prefix = Path(description["prefix"])
+        self.folder = Path(description["folder"])
+        # A Wine machine: its Windows version and prefix. A Linux machine (the native agent): its
+        # home, its agent's log and its desktop folder.
+        self.is_linux = description["kind"] == "linux"
+        self.windows = description.get("windows")
+        self.prefix = Path(description["prefix"]) if "prefix" in description else None
+        self.home = Path(description["home"]) if "home" in description else None
+        self.agent_log = Path(description["log"]) if "log" in description else None
+        self.linux_desktop = Path(description["desktop"]) if "desktop" in description else None
 
     def probe(self, *args, timeout=PROBE_TIMEOUT_SECONDS):
         """The probe's lines; `timeout` bounds the whole run (long series of presses need more)."""
@@ -333,10 +368,32 @@ class Machine:
 
     def log_text(self):
         """The program's diagnostic log (UTF-8) as far as it is written; empty before it exists."""
-        path = self.prefix / "drive_c" / "ProgramData" / "Zorvi Sync" / "ZorviSync.log"
+        path = self.agent_log if self.is_linux else \
+            self.prefix / "drive_c" / "ProgramData" / "Zorvi Sync" / "ZorviSync.log"
         return path.read_text(encoding="utf-8", errors="replace") if path.exists() else ""
 
+    def log_mark(self):
+        """Where the log ends now: log_entries(since=) then reads only what comes after."""
+        return len(self.log_text())
+
+    def log_entries(self, source, head, since=0):
+        """The texts of the log's entries from `source` whose text starts with `head`, in order,
+        each with `head` removed (a Linux agent's log)."""
+        entries = []
+        for line in self.log_text()[since:].splitlines():
+            found = AGENT_LOG_LINE.match(line)
+            if found and found.group(1) == source and found.group(2).startswith(head):
+                entries.append(found.group(2)[len(head):])
+        return entries
+
+    def connection_logged(self, since=0):
+        """The Linux agent's connection label as it last logged it, None before any."""
+        shown = self.log_entries(*AGENT_CONNECTION, since=since)
+        return shown[-1] if shown else None
+
     def desktop(self):
+        if self.is_linux:
+            return self.linux_desktop
         return self.prefix / "drive_c" / "users" / self.user / "Desktop"
 
     def shot_folder(self):
@@ -344,7 +401,7 @@ class Machine:
 
     def exit_code(self):
         """The program's exit code once it has ended by itself, else None."""
-        exit_file = self.prefix.parent / "app.exit"
+        exit_file = self.folder / "app.exit"
         return int(exit_file.read_text().strip()) if exit_file.exists() and exit_file.read_text().strip() else None
 
     def stop_app(self):
@@ -382,8 +439,63 @@ class Machine:
                    lambda: (lambda i: i["foreground"] and i["focus_class"].lower() == "edit")(self.dump().input))
 
     def move_to_bottom_right(self):
+        if self.is_linux:
+            window = self.agent_window()
+            width, height = self.window_geometry(window)[2:]
+            self.xdo("windowmove", "--sync", window, self.screen[0] - width, self.screen[1] - height)
+            return
         width, height = self.dump().window["rect"][2:]
         self.move_window(self.screen[0] - width, self.screen[1] - height)
+
+    # A Linux machine's windows, through xdotool on its display (there is no window manager).
+
+    def find_windows(self, title):
+        """Ids of the visible windows whose name is exactly `title` (a title without characters that
+        mean something in a regular expression)."""
+        result = self.room.run("xdo", self.name, "search", "--onlyvisible", "--name", f"^{title}$", timeout=30)
+        return result.stdout.split()
+
+    def agent_window(self):
+        """The agent's one window."""
+        windows = self.find_windows(TITLE)
+        check(len(windows) == 1, f"{self.name}: agent windows titled {TITLE!r}: {windows}")
+        return windows[0]
+
+    def window_geometry(self, window):
+        """Left, top, width and height of a window on the screen."""
+        fields = dict(line.split("=", 1) for line in self.xdo("getwindowgeometry", "--shell", window).splitlines())
+        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def focus_window(self, window):
+        """The X input focus on `window`, as a click does under a window manager."""
+        self.xdo("windowfocus", "--sync", window)
+        wait_until(f"{self.name}: focus on window {window}", 10, lambda: self.xdo("getwindowfocus") == window)
+
+    def keys_held(self):
+        """The keys the machine's X display holds down now (keys_held.py)."""
+        lines = self.shell("/usr/bin/python3", str(KEYS_HELD_SCRIPT)).splitlines()
+        return json.loads(lines[-1])["held"]
+
+    def check_agent_start(self, since=0):
+        """The Linux agent started after log position `since` replays input through XTEST on its
+        own display (never into the host's kernel devices), and runs keyed exactly when the room
+        gave it a key."""
+        replay = self.log_entries(*AGENT_XTEST, since=since)
+        check(replay, f"{self.name}: the agent does not replay through XTEST: "
+                      f"{self.log_entries('input', '', since=since)}")
+        keyed = bool(self.log_entries(*AGENT_KEYED, since=since))
+        open_room = bool(self.log_entries(*AGENT_OPEN, since=since))
+        check(keyed == self.keyed and open_room != self.keyed,
+              f"{self.name} ({'keyed' if self.keyed else 'no key'}): room key lines "
+              f"{self.log_entries('room key', '', since=since)}")
+        step(f"{self.name}: agent up, {'keyed' if self.keyed else 'open room'}, "
+             f"input replay through XTEST{replay[-1]}")
+
+    def spawn(self, *args):
+        """Starts a program inside the machine and returns at once; the room's removal ends it if
+        the caller does not."""
+        return subprocess.Popen(["bash", str(ROOM_SCRIPT), "exec", self.name, *args], env=self.room.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 class Room:
@@ -416,6 +528,10 @@ class Room:
         signal.alarm(self.budget_seconds)
         step(f"room {self.room_id}: starting")
         result = self.run("up", *self.machine_names, timeout=180)
+        if result.returncode == SKIP_EXIT_CODE:  # a Linux machine whose agent is not built
+            signal.alarm(0)
+            print(f"SKIPPED: {result.stderr.strip()}", flush=True)
+            sys.exit(SKIP_EXIT_CODE)
         if result.returncode != 0:
             self.run("down", timeout=120)
             raise CheckFailed(f"the room did not start: {result.stderr.strip()}")
@@ -427,18 +543,25 @@ class Room:
             description = json.loads(line)
             self.machines[description["name"]] = Machine(self, description)
         step(f"room {self.room_id}: up with {' '.join(self.machines)}")
+        for machine in self.machines.values():
+            if machine.is_linux:
+                machine.check_agent_start()
         if keys_configured(self.env):
             self.check_keyed_panes()
         return self
 
     def check_keyed_panes(self):
-        """In a room with keys, every keyed machine shows the keyed-room pane and no other does."""
+        """In a room with keys, every keyed machine shows the keyed-room pane and no other does
+        (a Linux agent has no status bar: its log says whether it runs keyed)."""
         for machine in self.machines.values():
+            if machine.is_linux:
+                continue
             panes = machine.dump().status_after_credit()
             check(panes == machine.status_panes_wanted(),
                   f"{machine.name} ({'keyed' if machine.keyed else 'no key'}): status panes {panes}")
-        keyed = " ".join(m.name for m in self.machines.values() if m.keyed) or "no machine"
-        open_ones = " ".join(m.name for m in self.machines.values() if not m.keyed)
+        windows = [m for m in self.machines.values() if not m.is_linux]
+        keyed = " ".join(m.name for m in windows if m.keyed) or "no machine"
+        open_ones = " ".join(m.name for m in windows if not m.keyed)
         step(f"room {self.room_id}: keyed pane {KEYED_PANE!r} on {keyed}" +
              (f"; two panes on {open_ones}, which hold no key" if open_ones else ""))
 

@@ -14,6 +14,10 @@ INSTALL_WAIT_SECONDS=60
 # the caller's folder, where Windows would look for programs (nvidia-smi.exe) first. Each step
 # execs the next, so the process keeps its id down to the command itself.
 machine_command() {
+  if machine_is_linux "$1"; then
+    linux_command "$@"
+    return
+  fi
   local machine=$1 dir display=
   shift
   dir=$(machine_dir "$machine")
@@ -108,7 +112,8 @@ machine_room_key() {
 
 # The key file the program of a keyed machine is started with, in the machine's folder (outside
 # its prefix, as an administrator keeps a key away from users), named by its Windows path: Wine's
-# drive Z: is the root of the host. GBK text like every file of the program; the line ends in CR LF.
+# drive Z: is the root of the host; the Linux agent takes the host path itself. GBK text like every
+# file of the program, on both systems; the line ends in CR LF.
 machine_key_option() {
   local machine=$1 dir key file
   dir=$(cd "$(machine_dir "$machine")" && pwd)
@@ -117,14 +122,18 @@ machine_key_option() {
   key=$(machine_room_key "$machine")
   [ -n "$key" ] || return 0
   (umask 077 && printf '%s\r\n' "$key" | iconv -f UTF-8 -t GBK >"$file") || return 1
-  printf '%s' "--room-key-file=Z:${file//\//\\}"
+  if machine_is_linux "$machine"; then
+    printf '%s' "--room-key-file=$file"
+  else
+    printf '%s' "--room-key-file=Z:${file//\//\\}"
+  fi
 }
 
 # With ZORVI_PACKAGE set, the machine installs the installer package silently, as an administrator
 # deploys it, and from then on runs the program from where the package put it (machine_program).
 machine_install_package() {
   local machine=$1 dir prefix package folder
-  [ -n "${ZORVI_PACKAGE:-}" ] || return 0
+  [ -n "${ZORVI_PACKAGE:-}" ] && ! machine_is_linux "$machine" || return 0
   dir=$(cd "$(machine_dir "$machine")" && pwd)
   prefix=$dir/prefix
   package=$(realpath "$ZORVI_PACKAGE")
@@ -162,6 +171,10 @@ machine_start_app() {
   local machine=$1 dir option
   dir=$(machine_dir "$machine")
   option=$(machine_key_option "$machine") || { echo "room: no key file for $machine" >&2; return 1; }
+  if machine_is_linux "$machine"; then
+    linux_start_agent "$machine" "$option"
+    return
+  fi
   machine_command "$machine" "$WINE_LOADER" "$(machine_program "$machine")" ${option:+"$option"}
   rm -f "$dir/app.exit"
   # The program's exit code is kept in app.exit once it ends by itself.
@@ -173,6 +186,10 @@ machine_start_app() {
 # Stops the program and every Wine process of the machine (bounded), leaving the display up.
 machine_stop_app() {
   local machine=$1 dir pid
+  if machine_is_linux "$machine"; then
+    linux_stop_agent "$machine"
+    return
+  fi
   dir=$(machine_dir "$machine")
   if [ -s "$dir/app.pid" ]; then
     pid=$(cat "$dir/app.pid")

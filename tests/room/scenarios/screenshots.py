@@ -2,31 +2,15 @@
 machine replays it) each leave a file in the machine's own folder, named by the time stamp with
 ".png" and holding a bottom-up 24-bit BMP of that machine's whole display."""
 
-import re
-import struct
 import sys
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from roomkit import (DEFAULT_BOX_TITLE, SHOT, SHOT_SAVED, TAKE_CONTROL, Room, check, run_scenario,  # noqa: E402
-                     scan_and_list, step, wait_until)
+from roomkit import (DEFAULT_BOX_TITLE, SHOT, SHOT_SAVED, TAKE_CONTROL, Room, check, check_bitmap,  # noqa: E402
+                     run_scenario, scan_and_list, step, wait_until)
 
 BOX_WAIT_SECONDS = 15
-STAMP_NAME = re.compile(r"^[0-9]{9,}000\.png$")
-
-
-def check_bitmap(machine, path):
-    data = path.read_bytes()
-    width, height = machine.screen
-    stride = (24 * width + 31) // 32 * 4
-    check(STAMP_NAME.match(path.name), f"{machine.name}: file name {path.name}")
-    check(data[:2] == b"BM", f"{machine.name}: {path.name} does not start with BM")
-    file_size, reserved, offset = struct.unpack_from("<IIi", data, 2)
-    header = struct.unpack_from("<IiiHHIIiiII", data, 14)
-    check(file_size == len(data) == 54 + height * stride, f"{machine.name}: size {file_size}/{len(data)}")
-    check(reserved == 0 and offset == 54, f"{machine.name}: reserved {reserved}, offset {offset}")
-    check(header == (40, width, height, 1, 24, 0, 0, 0, 0, 0, 0), f"{machine.name}: info header {header}")
 
 
 def new_files(machine, before):
