@@ -3,16 +3,23 @@ the last row listed, and from an xdotool key press on the controller to the key-
 changing on each controlled machine (and on the controller itself). Prints median, min and max.
 Run as root after building the win32 preset's ZorviSync, zorvi_probe and zorvi_nvidia_smi:
 
-    /usr/bin/python3 tests/room/measure.py
+    /usr/bin/python3 tests/room/measure.py            # ctl, m1, m2: all under Wine
+    /usr/bin/python3 tests/room/measure.py --linux    # ctl, m1 and l1, the native Linux agent
+
+With --linux the same figures are taken for a Windows machine (m1) and the Linux machine (l1) in one
+run; l1 runs zorvi-agent as the linux preset builds it (room.sh: ZORVI_AGENT).
 
 Key timing: one process of this script holds an X connection to the controller's display and one
 to each other display (each opened inside the machine's network namespace, where its display's
 abstract socket lives). It starts `xdotool keydown a` on the controller and notes when the
 controller's X server has the key down (XQueryKeymap); from there it reads the key-state label's
 pixels on every display (XGetImage, about every half millisecond) until they change. Both ends are
-read with one clock, and the start of xdotool itself is not part of the figure.
+read with one clock, and the start of xdotool itself is not part of the figure. The probe gives
+the label's place on a Windows machine; the Linux agent's label is found in its window (xdotool
+gives the window's place): the rows that change when a replayed key press first sets the label.
 """
 
+import argparse
 import ctypes
 import ctypes.util
 import os
@@ -38,6 +45,7 @@ POLL_SECONDS = 0.0005
 SETTLE_SECONDS = 0.3
 REAL_TIME_PRIORITY = 10
 MEASURE_BUDGET_SECONDS = 900  # room start, 20 scans and 22 key presses, with room to spare
+LABEL_ROW_GAP = 3             # blank rows inside one line of the agent's label text
 
 CLONE_NEWNET = 0x40000000
 Z_PIXMAP = 2
@@ -120,11 +128,11 @@ def figures(seconds, decimals):
             f"max {as_ms(max(seconds))}; {len(seconds)} runs)")
 
 
-def measure_scans(room):
+def measure_scans(room, controlled):
     """Seconds from the scan click to the moment the last machine is listed, per scan; and the
     probe's mean interval between two looks at the list."""
     ctl = room["ctl"]
-    wanted = {room[name].address for name in ("m1", "m2")}
+    wanted = {room[name].address for name in controlled}
     times, intervals = [], []
     for run in range(RUNS):
         lines = ctl.probe("watch-rows", str(WATCH_SECONDS), SCAN)
@@ -166,22 +174,60 @@ def press_once(room, ctl_display, keycode, labels, displays):
     return changed
 
 
-def measure_key_state(room):
+def changed_rows(before, after, height):
+    """The first run of image rows that differ (a gap of up to LABEL_ROW_GAP rows inside a line of
+    text is part of it): its first row and how many rows."""
+    stride = len(before) // height
+    rows = [row for row in range(height)
+            if before[row * stride:(row + 1) * stride] != after[row * stride:(row + 1) * stride]]
+    check(rows, "no row changed")
+    last = rows[0]
+    for row in rows[1:]:
+        if row - last > LABEL_ROW_GAP:
+            break
+        last = row
+    return rows[0], last - rows[0] + 1
+
+
+def agent_key_state_label(room, machine, display):
+    """The screen rectangle of a Linux agent's key-state label: the window's width over the first
+    rows of its window that change when a replayed key press sets the label. The label sits above
+    the operator's text, where the typed letter may appear as well."""
+    left, top, width, height = machine.window_geometry(machine.agent_window())
+    window = [left, top, width, height]
+    before = display.pixels(window)
+    room["ctl"].xdo("keydown", KEY)
+    try:
+        poll(f"{machine.name}: the agent's window changed", EVENT_WAIT_SECONDS,
+             lambda: display.pixels(window) != before)
+        time.sleep(SETTLE_SECONDS)
+        first, count = changed_rows(before, display.pixels(window), height)
+    finally:
+        room["ctl"].xdo("keyup", KEY)
+    time.sleep(SETTLE_SECONDS)
+    step(f"{machine.name}: key-state label in rows {first}-{first + count - 1} of the agent's window at {window}")
+    return [left, top + first, width, count]
+
+
+def measure_key_state(room, controlled):
     """Seconds from the key down on the controller's display to each key-state label changing."""
     ctl = room["ctl"]
     ctl.probe("tick", "all")
     ctl.click(TAKE_CONTROL)
     wait_until("control taken", 10, lambda: not ctl.dump().button(TAKE_CONTROL)["enabled"])
-    names = ["m1", "m2", "ctl"]
-    labels = {}
-    for name in names:
-        label = room[name].dump().control_at(KEY_STATE_LABEL_AT)
-        labels[name] = [label["screen"][0], label["screen"][1], label["rect"][2], label["rect"][3]]
-    displays = {name: MachineDisplay(f"zr-{ROOM_ID}-{name}") for name in names}
-    # Real-time priority, so that a busy machine does not make the readings late; the programs
-    # this script starts run at normal priority.
-    os.sched_setscheduler(0, os.SCHED_FIFO | os.SCHED_RESET_ON_FORK, os.sched_param(REAL_TIME_PRIORITY))
+    names = list(controlled) + ["ctl"]
+    displays = {name: MachineDisplay(room[name].namespace()) for name in names}
     try:
+        labels = {}
+        for name in names:
+            if room[name].is_linux:
+                labels[name] = agent_key_state_label(room, room[name], displays[name])
+            else:
+                label = room[name].dump().control_at(KEY_STATE_LABEL_AT)
+                labels[name] = [label["screen"][0], label["screen"][1], label["rect"][2], label["rect"][3]]
+        # Real-time priority, so that a busy machine does not make the readings late; the programs
+        # this script starts run at normal priority.
+        os.sched_setscheduler(0, os.SCHED_FIFO | os.SCHED_RESET_ON_FORK, os.sched_param(REAL_TIME_PRIORITY))
         keycode = displays["ctl"].keycode(KEY)
         times = {name: [] for name in names}
         for run in range(WARM_UP_KEY_PRESSES + RUNS):
@@ -199,24 +245,31 @@ def measure_key_state(room):
 
 
 def main():
+    options = argparse.ArgumentParser(description="End-to-end figures in the test room (a measurement).")
+    options.add_argument("--linux", action="store_true",
+                         help="controlled machines m1 (Windows, under Wine) and l1 (the native Linux agent)")
+    controlled = ("m1", "l1") if options.parse_args().linux else ("m1", "m2")
+    machines = ("ctl",) + controlled
     try:
-        with Room(ROOM_ID) as room:
+        with Room(ROOM_ID, machines=machines) as room:
             signal.alarm(MEASURE_BUDGET_SECONDS)
-            for name in ("ctl", "m1", "m2"):
-                room[name].await_profile_line()
-            scan_and_list(room)
-            scans, interval = measure_scans(room)
-            keys = measure_key_state(room)
-            screens = ", ".join(f"{name} {room[name].screen[0]}x{room[name].screen[1]}" for name in ("ctl", "m1", "m2"))
+            for name in machines:
+                if not room[name].is_linux:  # the agent has no profile line: it reads its profile when asked
+                    room[name].await_profile_line()
+            scan_and_list(room, machines=controlled)
+            scans, interval = measure_scans(room, controlled)
+            keys = measure_key_state(room, controlled)
+            screens = ", ".join(f"{name} {room[name].screen[0]}x{room[name].screen[1]}" for name in machines)
+            systems = {name: "Linux agent" if room[name].is_linux else "Wine" for name in controlled}
     except (CheckFailed, BudgetExhausted, subprocess.TimeoutExpired) as failure:
         print(f"FAILED: {failure}", flush=True)
         sys.exit(1)
     print(f"\nEnd to end in the test room ({screens}; {os.cpu_count()} CPUs)")
-    print(f"  {'scan click to last row listed':48} {figures(scans, 0)}")
+    print(f"  {'scan click to last row listed':54} {figures(scans, 0)}")
     print(f"    (re-scans, each emptying the list first; the probe looks at the list every {interval:.0f} ms)")
-    for name in ("m1", "m2", "ctl"):
-        place = "on the controller" if name == "ctl" else f"on {name}"
-        print(f"  {'key press to key-state label ' + place:48} {figures(keys[name], 1)}")
+    for name in controlled + ("ctl",):
+        place = "on the controller" if name == "ctl" else f"on {name} ({systems[name]})"
+        print(f"  {'key press to key-state label ' + place:54} {figures(keys[name], 1)}")
 
 if __name__ == "__main__":
     main()
