@@ -13,6 +13,7 @@
 #include "console/linux/HeadlessView.h"
 #include "diagnostics/DiagnosticLog.h"
 #include "diagnostics/Diagnostics.h"
+#include "input/InputCapture.h"
 #include "input/KeyNameTable.h"
 #include "protocol/Markers.h"
 #include "protocol/Payloads.h"
@@ -124,8 +125,28 @@ TEST(AgentLocalMachine, AReplayedEventMovesThePointerPerformsTheKeyAndShowsItsTe
   machine.replayKeyMouse("not an input payload");
 
   EXPECT_EQ(calls.calls, (std::vector<std::string>{"cursor 720,225", "cursor 720,225", "key 65 down", "cursor 1440,900",
-                                                   "left down", "left up"}));
+                                                   "left down", "left up", "key 65 up"}));
   EXPECT_EQ(view.keyStates, (std::vector<std::string>{pressA, std::string(TEXT_MOUSE_LEFT_DOWN)}));
+}
+
+TEST(AgentLocalMachine, NoKeyIsLeftHeldWhereNoReleaseWillCome) {
+  auto injection = std::make_unique<RecordingInjection>();
+  RecordingInjection& calls = *injection;
+  LabelView view;
+  AgentLocalMachine machine(std::move(injection), view);
+
+  // F10 ends control as it goes down on the controller: its release never comes.
+  machine.replayKeyMouse(payloadOf(0.0f, 0.0f, std::string(TEXT_HOT_KEY_RELEASE)));
+  EXPECT_EQ(calls.calls, (std::vector<std::string>{"cursor 0,0", "key 121 down", "key 121 up"}));
+  calls.calls.clear();
+
+  // The controller goes while Shift, X and the right button are down.
+  machine.replayKeyMouse(payloadOf(0.0f, 0.0f, KeyNameTable::keyStateText(0x10, true)));
+  machine.replayKeyMouse(payloadOf(0.0f, 0.0f, KeyNameTable::keyStateText('X', true)));
+  machine.replayKeyMouse(payloadOf(0.0f, 0.0f, std::string(TEXT_MOUSE_RIGHT_DOWN)));
+  calls.calls.clear();
+  machine.releaseLeftButton();
+  EXPECT_EQ(calls.calls, (std::vector<std::string>{"left up", "other up", "key 88 up", "key 16 up"}));
 }
 
 TEST(AgentLocalMachine, WithoutAnInputBackendTheLabelStillShowsWhatArrived) {
