@@ -18,9 +18,9 @@ for preset in native win64 win32; do
   cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs" || { echo "BUILD FAILED: $preset"; exit 1; }
 done
 # The Linux agent as shipped (optimised, no sanitizers) and its Debian package: the room's Linux
-# machine runs this build.
+# machine runs this build, with a native stand-in nvidia-smi.
 echo "=== build: linux (zorvi-agent and its Debian package)"
-cmake --preset linux >/dev/null && cmake --build --preset linux -j "$jobs" --target zorvi-agent agent-package ||
+cmake --preset linux >/dev/null && cmake --build --preset linux -j "$jobs" --target zorvi-agent agent-package zorvi_nvidia_smi ||
   { echo "BUILD FAILED: linux"; exit 1; }
 # ThreadSanitizer: the suites whose code runs on several threads.
 threaded_tests=(session_net_tests session_keyed_tests session_logic_tests session_linux_tests input_tests
