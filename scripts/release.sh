@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A release in one command, from the committed tree: the shipped 32-bit and the 64-bit
 # ZorviSync.exe, built from a clean export of HEAD; the installer package of the 32-bit build; a ZIP
-# of each portable executable with the README; and SHA256SUMS over them, all in
-# dist/ZorviSync-<version>/. Uses Debian's packages only (scripts/setup-debian.sh); fetches nothing.
+# of each portable executable with the README; the Linux agent's Debian package; and SHA256SUMS over
+# them, all in dist/ZorviSync-<version>/. Uses Debian's packages only (scripts/setup-debian.sh); fetches nothing.
 #   scripts/release.sh            refuses a tree with uncommitted changes: a release is a commit
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +32,9 @@ for preset in win32 win64; do
     cmake --build --preset "$preset" -j "$(nproc)" --target ZorviSync package >/dev/null) ||
     die "the $preset build failed (run it again without >/dev/null to see why)"
 done
+(cd "$work/source" && cmake --preset linux >/dev/null &&
+  cmake --build --preset linux -j "$(nproc)" --target agent-package >/dev/null) ||
+  die "the linux build failed (run it again without >/dev/null to see why)"
 
 # The files in each ZIP carry the commit's time rather than the build's.
 stamp=$(git log -1 --format=%ct HEAD)
@@ -43,7 +46,8 @@ for width in win32 win64; do
   (cd "$staging" && zip -q -X "$out/ZorviSync-$version-$width.zip" ZorviSync.exe README.md)
 done
 cp "$work/source/build/win32/deploy/ZorviSync.msi" "$out/ZorviSync-$version.msi"
-(cd "$out" && sha256sum ZorviSync-"$version"*.msi ZorviSync-"$version"-*.zip >SHA256SUMS)
+cp "$work/source/build/linux/zorvi-agent_${version}_"*.deb "$out/"
+(cd "$out" && sha256sum ZorviSync-"$version"*.msi ZorviSync-"$version"-*.zip zorvi-agent_"$version"_*.deb >SHA256SUMS)
 
 echo "release: $out"
 (cd "$out" && for file in *; do printf '  %-32s %10s bytes\n' "$file" "$(stat -c %s "$file")"; done)

@@ -1,6 +1,7 @@
 """What scripts/release.sh made, checked as a user who downloads it would: every checksum in
 SHA256SUMS holds and names every file; each ZIP holds the portable program of its width and the
-README; the package holds the very 32-bit program of the ZIP, and its tables are as intended.
+README; the package holds the very 32-bit program of the ZIP, and its tables are as intended; the
+Linux agent's Debian package is of this version and this machine's architecture.
 
 usage: release_check.py <dist/ZorviSync-version folder> <README.md>
 """
@@ -36,10 +37,12 @@ def main():
     version = folder.name.removeprefix("ZorviSync-")
     package = folder / f"ZorviSync-{version}.msi"
     zips = {width: folder / f"ZorviSync-{version}-{width}.zip" for width in PE_WIDTHS}
+    architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+    agent = folder / f"zorvi-agent_{version}_{architecture}.deb"
 
     sums = dict(reversed(line.split("  ", 1)) for line in (folder / "SHA256SUMS").read_text().splitlines())
     made = sorted(p.name for p in folder.iterdir() if p.name != "SHA256SUMS")
-    check(sorted(sums) == made == sorted([package.name] + [z.name for z in zips.values()]),
+    check(sorted(sums) == made == sorted([package.name, agent.name] + [z.name for z in zips.values()]),
           f"SHA256SUMS names {sorted(sums)}; the release holds {made}")
     for name, digest in sums.items():
         if (folder / name).exists():
@@ -61,10 +64,15 @@ def main():
         print(tables.stdout, end="")
         check(tables.returncode == 0, f"{package.name}: its tables or its program differ from the release's")
 
+    fields = {key: subprocess.run(["dpkg-deb", "-f", str(agent), key], capture_output=True, text=True).stdout.strip()
+              for key in ("Package", "Version", "Architecture")}
+    check(fields == {"Package": "zorvi-agent", "Version": version, "Architecture": architecture},
+          f"{agent.name}: {fields}")
+
     if failures:
         print(f"{len(failures)} checks failed for {folder}")
         return 1
-    print(f"{folder.name}: checksums, both ZIPs and the package as intended")
+    print(f"{folder.name}: checksums, both ZIPs, the installer package and the agent's package as intended")
     return 0
 
 
