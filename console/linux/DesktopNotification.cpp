@@ -19,8 +19,14 @@ DesktopNotification::DesktopNotification() {
   if (address == nullptr || address[0] == '\0') {
     return;
   }
+  // A connection of its own, not the process's shared one: that one ends the whole process when
+  // the bus goes away (the session ending), where losing the notifications is enough.
   GError* error = nullptr;
-  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  bus_ = g_dbus_connection_new_for_address_sync(
+      address,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
   if (bus_ == nullptr) {
     logEvent("window", std::string("no session bus for notifications: ") + (error ? error->message : "unknown"));
     g_clear_error(&error);
