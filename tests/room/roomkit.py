@@ -473,8 +473,15 @@ class Machine:
 
     def keys_held(self):
         """The keys the machine's X display holds down now (keys_held.py)."""
+        return self._held()["held"]
+
+    def buttons_held(self):
+        """The pointer buttons (1 left, 2 middle, 3 right) the machine's X display holds down now."""
+        return self._held()["buttons"]
+
+    def _held(self):
         lines = self.shell("/usr/bin/python3", str(KEYS_HELD_SCRIPT)).splitlines()
-        return json.loads(lines[-1])["held"]
+        return json.loads(lines[-1])
 
     def check_agent_start(self, since=0):
         """The Linux agent started after log position `since` replays input through XTEST on its

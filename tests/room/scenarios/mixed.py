@@ -237,6 +237,25 @@ def shut_out(room, ctl, m1, l1, terminal_window, ctl_view):
     step("with control taken, the pointer and a key reach m1; l1 without the key stays untouched")
 
 
+def controller_gone(ctl, l1):
+    """The controller goes while Shift and the left button are down on it: l1 shows "暂无连接" and
+    holds nothing down (no release will ever come from the controller)."""
+    ctl.probe("tick", "all")
+    ctl.click(TAKE_CONTROL)
+    wait_until("control taken", 10, lambda: ctl.dump().button(RELEASE_CONTROL)["enabled"])
+    ctl.xdo("keydown", "shift")
+    ctl.xdo("mousedown", "1")
+    wait_until("l1 holds Shift", 10, lambda: "Shift_L" in l1.keys_held())
+    mark = l1.log_mark()
+    ctl.stop_app()
+    wait_until("l1: connection gone", 15, lambda: l1.connection_logged(since=mark) == NO_CONNECTION)
+    time.sleep(SETTLE_SECONDS)
+    held = l1.keys_held()
+    check(held == [], f"l1 holds {held} down after its controller went")
+    check(not l1.buttons_held(), "l1 holds a mouse button down after its controller went")
+    step(f"the controller went with Shift and the left button down: l1 shows {NO_CONNECTION!r} and holds nothing")
+
+
 def main():
     with Room("mixed", machines=("ctl", "m1", "l1")) as room:
         ctl, m1, l1 = room["ctl"], room["m1"], room["l1"]
@@ -263,6 +282,8 @@ def main():
             operator_text(ctl, m1, l1)
             if l1.keyed:
                 shut_out(room, ctl, m1, l1, terminal_window, ctl_view)
+            else:
+                controller_gone(ctl, l1)
         finally:
             terminal.kill()
             terminal.wait()
