@@ -14,7 +14,7 @@ packages=(
   python3 python3-xlrd libfreexl-dev libssl-dev
   fonts-wqy-zenhei imagemagick iproute2 procps util-linux mount tcpdump
   wixl msitools zip
-  libgtk-4-dev libxtst-dev libxrandr-dev dpkg-dev xdg-user-dirs xterm xclip
+  libgtk-4-dev libxtst-dev libxrandr-dev dpkg-dev file xdg-user-dirs xterm xclip
   clang libclang-rt-14-dev
   debootstrap
 )

@@ -43,6 +43,7 @@ COMMANDS = [
     ("wixl", "the installer package"), ("msiinfo", "the installer package's table tests"),
     ("zip", "scripts/release.sh"), ("sha256sum", "scripts/release.sh"),
     ("cpack", "the Linux agent's Debian package"), ("dpkg-shlibdeps", "the Debian package's Depends"),
+    ("file", "CPack's Depends of the Debian package"),
     ("dpkg-deb", "the Debian package's check"), ("xdg-user-dir", "the agent's desktop folder"),
     ("dbus-daemon", "the agent's notification tests"),
     ("xterm", "the mixed room's text field on the Linux machine"), ("xclip", "the mixed room's read of the agent's window"),
