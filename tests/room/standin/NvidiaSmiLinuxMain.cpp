@@ -34,27 +34,7 @@ std::optional<zorvi::room::GpuValues> readValues(const std::string& path) {
   if (!file) {
     return std::nullopt;
   }
-  zorvi::room::GpuValues values{"N/A", "N/A", "N/A"};
-  std::string line;
-  while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    const std::size_t equals = line.find('=');
-    if (equals == std::string::npos) {
-      continue;
-    }
-    const std::string key = line.substr(0, equals);
-    const std::string value = line.substr(equals + 1);
-    if (key == "product") {
-      values.productName = value;
-    } else if (key == "driver") {
-      values.driverVersion = value;
-    } else if (key == "vbios") {
-      values.vbiosVersion = value;
-    }
-  }
-  return values;
+  return zorvi::room::readGpuValues(file);
 }
 
 // The shared report is written with the Windows tool's CR LF.
