@@ -1,8 +1,22 @@
 #include "session/KeyedRoom.h"
 
+#include <chrono>
+
 #include "diagnostics/Diagnostics.h"
 
 namespace zorvi {
+
+std::optional<RoomKey> deriveLoggedRoomKey(Crypto& crypto, std::string_view passphrase, std::string_view keyFile) {
+  const auto started = std::chrono::steady_clock::now();
+  std::optional<RoomKey> key = deriveRoomKey(crypto, passphrase);
+  if (key) {
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    logEvent("room key", "a keyed room (key file " + std::string(keyFile) + ", derived in " +
+                             std::to_string(took.count()) + " ms)");
+  }
+  return key;
+}
 
 void KeyedRoom::refuseConnection(std::string_view peer, std::string_view reason) {
   const std::uint64_t count = ++refusedConnections_;

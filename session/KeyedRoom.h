@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,12 @@
 #include "roomkey/RoomKey.h"
 
 namespace zorvi {
+
+inline constexpr std::string_view TEXT_KEY_NOT_DERIVED = "系统未能从密钥生成房间密钥";
+
+// The room key of a key file's passphrase, derived now (a few tenths of a second), with a log line
+// saying from which file (`keyFile`, GBK) and how long it took; nothing when the platform fails.
+std::optional<RoomKey> deriveLoggedRoomKey(Crypto& crypto, std::string_view passphrase, std::string_view keyFile);
 
 class KeyedRoom {
  public:

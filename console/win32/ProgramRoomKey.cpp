@@ -4,7 +4,6 @@
 
 #include <shellapi.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,6 @@
 #include "diagnostics/Diagnostics.h"
 #include "diagnostics/win32/ExecutableFolder.h"
 #include "protocol/win32/WideText.h"
-#include "roomkey/RoomKey.h"
 #include "roomkey/win32/RoomKeyFile.h"
 
 namespace zorvi {
@@ -20,7 +18,6 @@ namespace {
 
 constexpr std::string_view TEXT_KEY_FILE_REFUSED = "房间密钥文件不能使用，程序不会启动。\n文件：";
 constexpr std::string_view TEXT_KEY_FILE_REASON = "\n原因：";
-constexpr std::string_view TEXT_KEY_NOT_DERIVED = "系统未能从密钥生成房间密钥";
 
 std::vector<std::wstring> programArguments() {
   int count = 0;
@@ -56,16 +53,12 @@ ProgramRoomKey::ProgramRoomKey() {
     refused_ = true;
     return;
   }
-  const auto started = std::chrono::steady_clock::now();
-  std::optional<RoomKey> key = deriveRoomKey(crypto_, file->reading.passphrase);
+  std::optional<RoomKey> key = deriveLoggedRoomKey(crypto_, file->reading.passphrase, gbkFromWide(file->path));
   if (!key) {
     refuse(file->path, TEXT_KEY_NOT_DERIVED);
     refused_ = true;
     return;
   }
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  logEvent("room key", "a keyed room (key file " + gbkFromWide(file->path) + ", derived in " +
-                           std::to_string(took.count()) + " ms)");
   room_.emplace(crypto_, std::move(*key));
 }
 
