@@ -14,7 +14,7 @@
 #include "protocol/posix/Utf8Text.h"
 #include "tests/console/ConsoleFakes.h"
 #include "tests/console/linux/BitmapReadBack.h"
-#include "tests/console/linux/PrivateXvfb.h"
+#include "tests/input/linux/PrivateXvfb.h"
 #include "tests/console/linux/TestFiles.h"
 
 namespace zorvi {
@@ -61,7 +61,7 @@ class LinuxScreenshotsTest : public testing::TestWithParam<HomeCase> {
     return desktop + "/" + utf8(u8"张三测试数据");
   }
 
-  test::PrivateXvfb xvfb{SCREEN_WIDTH, SCREEN_HEIGHT, 24};
+  test::PrivateXvfb xvfb{{SCREEN_WIDTH, SCREEN_HEIGHT, 24}};
   test::TempFolder root;
   std::string home = root.path() + "/home";
   test::EnvironmentValue homeValue{"HOME", home};

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/linux/X11Connection.h"
-#include "tests/console/linux/PrivateXvfb.h"
+#include "tests/input/linux/PrivateXvfb.h"
 #include "tests/console/linux/TestFiles.h"
 
 namespace zorvi {
@@ -107,7 +107,7 @@ class X11HotKeyTest : public testing::Test {
     return left.count() > 0 && ::poll(&watched, 1, static_cast<int>(left.count())) > 0;
   }
 
-  test::PrivateXvfb xvfb{64, 48, 24};
+  test::PrivateXvfb xvfb{{64, 48, 24}};
   Keyboard keyboard{xvfb.displayName()};
   std::unique_ptr<X11HotKey> hotKey;
   int presses = 0;

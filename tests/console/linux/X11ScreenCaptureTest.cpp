@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "protocol/posix/Utf8Text.h"
-#include "tests/console/linux/PrivateXvfb.h"
+#include "tests/input/linux/PrivateXvfb.h"
 #include "tests/console/linux/ScreenPainter.h"
 #include "tests/console/linux/TestFiles.h"
 
@@ -65,7 +65,7 @@ class X11ScreenCaptureTest : public testing::Test {
   // A path in the folder, as the portable code hands it over: GBK.
   std::string gbkPath(const std::string& utf8Name) const { return gbkFromUtf8(folder.path() + "/" + utf8Name); }
 
-  test::PrivateXvfb xvfb{SCREEN_WIDTH, SCREEN_HEIGHT, 24};
+  test::PrivateXvfb xvfb{{SCREEN_WIDTH, SCREEN_HEIGHT, 24}};
   test::TempFolder folder;
   std::unique_ptr<test::ScreenPainter> painter;
   std::unique_ptr<X11ScreenCapture> capture;
@@ -189,7 +189,7 @@ struct ScreenDepth {
 class ScreenDepthTest : public testing::TestWithParam<ScreenDepth> {};
 
 TEST_P(ScreenDepthTest, OnlyTrueColourWithEightBitChannelsIsWritten) {
-  const test::PrivateXvfb xvfb(64, 48, GetParam().depth);
+  const test::PrivateXvfb xvfb({64, 48, GetParam().depth});
   ASSERT_FALSE(xvfb.displayName().empty()) << "Xvfb did not start at depth " << GetParam().depth;
   const test::TempFolder folder;
   const auto capture = X11ScreenCapture::open(xvfb.displayName());

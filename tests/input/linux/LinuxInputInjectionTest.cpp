@@ -14,7 +14,7 @@ namespace zorvi {
 namespace {
 
 using testing::eventually;
-using testing::PrivateXvfb;
+using test::PrivateXvfb;
 using testing::ScopedEnvironment;
 using testing::XProbe;
 

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace zorvi::testing {
+namespace zorvi::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -121,4 +121,4 @@ void PrivateXvfb::stop() {
   process_ = -1;
 }
 
-}  // namespace zorvi::testing
+}  // namespace zorvi::test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zorvi::testing {
+namespace zorvi::test {
 
 struct XvfbScreen {
   int width;
@@ -45,4 +45,4 @@ class PrivateXvfb {
   std::string failure_;
 };
 
-}  // namespace zorvi::testing
+}  // namespace zorvi::test
