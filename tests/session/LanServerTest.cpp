@@ -44,6 +44,20 @@ class LanServerTest : public ::testing::Test {
 
   bool pumpUntil(const std::function<bool()>& done) { return gui.runUntil(done, EVENT_WAIT); }
 
+  // Runs tasks until `done` holds; false only when `progress` (a figure that grows while data
+  // moves) stands still for EVENT_WAIT first.
+  bool pumpWhileMoving(const std::function<bool()>& done, const std::function<std::size_t()>& progress) {
+    for (;;) {
+      const std::size_t before = progress();
+      if (!pumpUntil([&] { return done() || progress() != before; })) {
+        return false;
+      }
+      if (done()) {
+        return true;
+      }
+    }
+  }
+
   bool pumpUntilLogged(const std::string& entry) {
     return pumpUntil([&] { return std::find(events.log.begin(), events.log.end(), entry) != events.log.end(); });
   }
@@ -298,13 +312,23 @@ TEST_F(LanServerTest, SendsFromWorkersStayOrderedWhileConnectionsComeAndGo) {
     EXPECT_GT(sent, 0);
     total += sent;
   }
-  ASSERT_TRUE(pumpUntil([&] {
-    return std::count(steadyEvents.received.begin(), steadyEvents.received.end(), '\n') == total;
-  }));
+  // The workers queue up to 60,000 texts in a burst. How fast they drain is the machine's business
+  // (32-bit Wine in an emulated machine moves some 3,000 a second, 64-bit Wine there some 6,000):
+  // the test asks that every one arrives, in order, and fails only when delivery stalls.
+  std::size_t counted = 0;
+  int lines = 0;
+  const auto countNewLines = [&] {
+    const std::string& received = steadyEvents.received;
+    lines += static_cast<int>(std::count(received.begin() + static_cast<std::ptrdiff_t>(counted), received.end(), '\n'));
+    counted = received.size();
+    return lines;
+  };
+  ASSERT_TRUE(pumpWhileMoving([&] { return countNewLines() == total; }, [&] { return steadyEvents.received.size(); }))
+      << lines << " of " << total << " lines arrived";
+  std::istringstream received(steadyEvents.received);
   std::vector<int> nextOf(WORKERS, 0);
-  std::istringstream lines(steadyEvents.received);
   std::string line;
-  while (std::getline(lines, line)) {
+  while (std::getline(received, line)) {
     const int worker = std::stoi(line.substr(0, line.find(':')));
     ASSERT_EQ(std::stoi(line.substr(line.find(':') + 1)), nextOf[worker]) << "worker " << worker;
     ++nextOf[worker];
