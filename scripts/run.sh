@@ -10,11 +10,13 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 scripts/setup-debian.sh
+# shellcheck source=lib/utf8-locale.sh
+source scripts/lib/utf8-locale.sh
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "The demo's room needs root: run this as root." >&2; exit 1; }
-  as_root=(sudo --preserve-env=ZORVI_ROOM_KEEP,ZORVI_ROOM_HOME,ZORVI_EXE,ZORVI_PROBE,ZORVI_NVIDIA_SMI)
+  as_root=(sudo --preserve-env=LC_ALL,ZORVI_ROOM_KEEP,ZORVI_ROOM_HOME,ZORVI_EXE,ZORVI_PROBE,ZORVI_NVIDIA_SMI)
 fi
 preset=win32
 if [ "$(scripts/ia32.sh mode)" != native ]; then

@@ -4,6 +4,8 @@
 # before wine32 was installed has an empty syswow64 and cannot run 32-bit programs: it is made anew.
 set -euo pipefail
 prefix=$1
+# shellcheck source=lib/utf8-locale.sh
+source "$(dirname "$0")/lib/utf8-locale.sh"
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9

@@ -9,6 +9,8 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib/utf8-locale.sh
+source "$repo/scripts/lib/utf8-locale.sh"
 export WINEPREFIX=${WINEPREFIX:-$repo/build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
