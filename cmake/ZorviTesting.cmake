@@ -40,6 +40,7 @@ function(zorvi_wine_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${ZORVI_GTEST_LIBS} ${ZORVI_GTEST_MAIN} zorvi_warnings)
   add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh $<TARGET_FILE:${name}>)
-  # wine-run.sh exits 77 for a 32-bit program on a kernel that cannot run one (scripts/ia32.sh).
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+  # wine-run.sh exits 77 for a 32-bit program on a kernel that cannot run one (scripts/ia32.sh);
+  # scripts/vm32.sh runs the suites labelled so in a virtual machine there.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 LABELS windows_suite)
 endfunction()

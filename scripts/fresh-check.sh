@@ -19,28 +19,8 @@ work=${FRESH_CHECK_DIR:-$repo/build/fresh-check}
 root=$work/root
 logs=$work/logs
 
-# Debian's own entries of this host's apt sources, one-line form: "URI SUITE COMPONENTS".
-host_debian_sources() {
-  local file
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$file" ] || continue
-    awk '$1 == "deb" { i = 2; if ($2 ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
-                       uri = $i; suite = $(i + 1); comps = ""; for (j = i + 2; j <= NF; j++) comps = comps " " $j
-                       print uri, suite, comps }' "$file"
-  done
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] || continue
-    awk 'function flush() { if (types ~ /(^| )deb( |$)/) { n = split(suites, s, " ")
-                              for (k = 1; k <= n; k++) { m = split(uris, u, " "); for (l = 1; l <= m; l++) print u[l], s[k], comps } }
-                            types = uris = suites = comps = "" }
-         /^[ \t]*$/ { flush(); next }
-         /^Types:/ { sub(/^Types:[ \t]*/, ""); types = $0 }
-         /^URIs:/ { sub(/^URIs:[ \t]*/, ""); uris = $0 }
-         /^Suites:/ { sub(/^Suites:[ \t]*/, ""); suites = $0 }
-         /^Components:/ { sub(/^Components:[ \t]*/, ""); comps = $0 }
-         END { flush() }' "$file"
-  done | awk '$2 ~ /^bookworm/ && $1 ~ /\/debian(-security)?\/?$/'
-}
+# shellcheck source=lib/debian-sources.sh
+source "$repo/scripts/lib/debian-sources.sh"
 
 unmount_all() {
   local mount_point
@@ -67,7 +47,7 @@ cleanup() {
 }
 
 sources=$(host_debian_sources)
-mirror=$(echo "$sources" | awk '$2 == "bookworm" { print $1; exit }')
+mirror=$(host_debian_mirror)
 [ -n "$mirror" ] || { echo "fresh-check: no Debian bookworm entry in this host's apt sources" >&2; exit 1; }
 command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
 
@@ -103,8 +83,10 @@ mount -t tmpfs tmpfs "$root/run"
 git clone -q "$repo" "$root/root/zorvi-sync"
 echo "cloned $(git -C "$repo" log -1 --format='%h %s')"
 
+# Only what a newcomer's root shell surely has: no locale at all, as in a minimal chroot, a
+# container, cron or a service.
 in_chroot() {
-  chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 CI=true \
+  chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb CI=true \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c "cd /root/zorvi-sync && $1" </dev/null
 }

@@ -3,7 +3,8 @@
 # non-interactive: packages that are already there are not fetched again, and apt-get update runs
 # only when something is missing. `setup-debian.sh --list` prints the list: the package check
 # (tests/setup) fails the suite when the build, the scripts or the tests use a tool or library that
-# no package here provides.
+# no package here provides. `setup-debian.sh --vm32-list` prints what scripts/vm32.sh installs in
+# its guest, the virtual machine that runs the 32-bit suites where this kernel runs no 32-bit code.
 set -euo pipefail
 
 packages=(
@@ -17,12 +18,18 @@ packages=(
   libgtk-4-dev libxtst-dev libxrandr-dev dpkg-dev file xdg-user-dirs xterm xclip
   clang libclang-rt-14-dev
   debootstrap
+  qemu-system-x86 mmdebstrap e2fsprogs
 )
 
-if [ "${1:-}" = --list ]; then
-  printf '%s\n' "${packages[@]}"
-  exit 0
-fi
+vm32_guest_packages=(
+  linux-image-amd64 initramfs-tools zstd kmod iproute2
+  wine wine64 wine32:i386 xvfb fonts-wqy-zenhei cmake
+)
+
+case ${1:-} in
+  --list) printf '%s\n' "${packages[@]}"; exit 0 ;;
+  --vm32-list) printf '%s\n' "${vm32_guest_packages[@]}"; exit 0 ;;
+esac
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

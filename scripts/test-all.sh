@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
 # Builds the presets and runs every test: the native suite (AddressSanitizer and UBSan, with the
 # check that every tool used comes from a package setup-debian.sh installs), the threaded suites
-# under ThreadSanitizer, the Windows suites at 64 and at 32 bits under Wine on a private X display,
-# the end-to-end scenarios in the virtual test room on the shipped 32-bit build, the installer
-# package (its tables, and install, upgrade and uninstall under Wine), a release made and checked,
-# and a short run of every fuzz target. Installs what is missing.
+# under ThreadSanitizer, the Windows suites at 64 and at 32 bits under Wine on a private X display
+# (at 32 bits in a virtual machine where this kernel runs no 32-bit code: scripts/vm32.sh), the
+# end-to-end scenarios in the virtual test room on the shipped 32-bit build, the installer package
+# (its tables, and install, upgrade and uninstall under Wine), a release made and checked, and a
+# short run of every fuzz target. Installs what is missing.
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo" || exit 1
 scripts/setup-debian.sh || exit 1
+# shellcheck source=lib/utf8-locale.sh
+source scripts/lib/utf8-locale.sh
+ia32=$(scripts/ia32.sh mode 2>/dev/null)
 echo "=== 32-bit programs here: $(scripts/ia32.sh mode 2>&1 | tr '\n' ' ')"
+
+# Each ctest run's output is kept so that the closing summary can say what ran in every suite.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+# Where no 32-bit code runs here, the virtual machine for the 32-bit suites is made (once per
+# machine, mostly downloads and unpacking) while the presets build.
+if [ "$ia32" != native ]; then
+  scripts/vm32.sh image >"$logs/vm32-image" 2>&1 &
+  vm32_image=$!
+fi
 
 jobs=$(nproc)
 status=0
@@ -29,9 +43,6 @@ echo "=== build: tsan (${threaded_tests[*]})"
 cmake --preset tsan >/dev/null && cmake --build --preset tsan -j "$jobs" --target "${threaded_tests[@]}" ||
   { echo "BUILD FAILED: tsan"; exit 1; }
 
-# Each ctest run's output is kept so that the closing summary can say what ran in every suite.
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
 summary=()
 summarise() {  # <label> <log>: the ctest tally line, and how many of its tests were skipped
   local tally skipped
@@ -72,15 +83,27 @@ echo "=== tests: Windows suites at 64 bits under Wine (and the test room where t
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset win64 2>&1 | tee "$logs/win64" || status=1
 summarise "Windows at 64 bits" "$logs/win64"
 
-if [ "$(scripts/ia32.sh mode 2>/dev/null)" = native ]; then
+if [ "$ia32" = native ]; then
   echo "=== tests: Windows suites at 32 bits under Wine, and the test room on the shipped 32-bit ZorviSync.exe"
   xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset win32 2>&1 | tee "$logs/win32" || status=1
   summarise "Windows at 32 bits" "$logs/win32"
 else
-  echo "=== tests: Windows suites at 32 bits not run: this kernel runs no 32-bit code (scripts/ia32.sh mode)"
+  echo "=== tests: Windows suites at 32 bits in a virtual machine: this kernel runs no 32-bit code (scripts/vm32.sh)"
+  image_made=0
+  wait "$vm32_image" && image_made=1
+  cat "$logs/vm32-image"
+  if [ $image_made -eq 1 ]; then
+    scripts/vm32.sh 2>&1 | tee "$logs/win32-vm" || status=1
+  else
+    status=1
+    echo "the virtual machine's image could not be made" | tee "$logs/win32-vm"
+  fi
+  summarise "Windows at 32 bits, in a virtual machine (the room ran the 64-bit build)" "$logs/win32-vm"
+  program=$(grep -E '^(\[[0-9:]+\] ZorviSync.exe \(32-bit\)|FAILED: )' "$logs/win32-vm" | tail -n 1 | sed 's/^\[[0-9:]*\] //')
+  summary+=("Windows at 32 bits, in a virtual machine: ${program:-the program was not checked}")
   echo "=== tests: the shipped 32-bit installer package's tables (read by msitools, no 32-bit code runs)"
   ctest --preset win32 -R '^package_tables$' 2>&1 | tee "$logs/win32" || status=1
-  summarise "Windows at 32 bits: the suites not run here (this kernel runs no 32-bit code; the room ran the 64-bit build); the package's tables" "$logs/win32"
+  summarise "Windows at 32 bits: the package's tables" "$logs/win32"
   # Wine's 64-bit msiexec installs the 32-bit package all the same; the stand-ins for the system
   # tools are then the 64-bit build's. The installed program itself is not started here.
   echo "=== tests: the shipped 32-bit installer package under Wine, with 64-bit stand-ins"
