@@ -7,7 +7,9 @@ What is checked:
   - the requirements named below (tools, files, a Python module, pkg-config modules), and
   - every command that the repository's shell scripts start, and every program its Python scripts
     start by name, found by reading them: a tool that a script starts and that this machine has
-    from a package outside the list fails the check even if nobody added it to the table.
+    from a package outside the list fails the check even if nobody added it to the table;
+  - that every package of the 32-bit test guest's list (setup-debian.sh --vm32-list) is offered by
+    this host's apt sources.
 
 Each found file is mapped to its package with `dpkg -S`. A package counts as installed by the
 setup when it is on the list, or reached from the list or from the base system (Essential
@@ -91,6 +93,15 @@ def listed_packages(repo):
     output = subprocess.run(["bash", str(repo / "scripts/setup-debian.sh"), "--list"], check=True,
                             capture_output=True, text=True).stdout
     return {line.split(":")[0] for line in output.split()}
+
+
+def guest_packages_missing(repo):
+    """The packages of scripts/vm32.sh's guest that this host's apt sources do not offer: the
+    guest's image is made from the same mirror, minutes into a run, so a wrong name shows here."""
+    output = subprocess.run(["bash", str(repo / "scripts/setup-debian.sh"), "--vm32-list"], check=True,
+                            capture_output=True, text=True).stdout
+    return [name for name in output.split()
+            if subprocess.run(["apt-cache", "show", "--no-all-versions", name], capture_output=True).returncode != 0]
 
 
 def installed_packages():
@@ -181,6 +192,8 @@ def check(repo):
     packages = installed_packages()
     for name in sorted(listed - set(packages)):
         failures.add(f"{name} is on setup-debian.sh's list but not installed: run scripts/setup-debian.sh")
+    for name in guest_packages_missing(repo):
+        failures.add(f"{name} is on setup-debian.sh's guest list but no apt source of this host offers it")
     base = {name for name, (essential, _, _) in packages.items() if essential} | {"apt"}
     provided = reached_packages(listed | base, packages)
 
