@@ -24,6 +24,7 @@ SKIP_EXIT_CODE = 77          # CTest's SKIP_RETURN_CODE for the room's tests
 SCENARIO_BUDGET_SECONDS = 240  # below the CTest timeout, so teardown always gets its turn
 PROBE_TIMEOUT_SECONDS = 120
 TEMPLATE_TIMEOUT_SECONDS = 420
+LOG_LINES_ON_FAILURE = 40
 
 # The program's own texts (exactly as it shows them).
 TITLE = "Zorvi 局域网键鼠同步器"
@@ -572,8 +573,10 @@ class Room:
         step(f"room {self.room_id}: keyed pane {KEYED_PANE!r} on {keyed}" +
              (f"; two panes on {open_ones}, which hold no key" if open_ones else ""))
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, exc, traceback):
         signal.alarm(0)
+        if exc_type is not None:
+            self.print_logs()
         keep = os.environ.get("ZORVI_ROOM_KEEP") == "1"
         if keep:
             step(f"room {self.room_id}: kept running (ZORVI_ROOM_KEEP=1); remove it with "
@@ -585,6 +588,14 @@ class Room:
 
     def __getitem__(self, name):
         return self.machines[name]
+
+    def print_logs(self, lines=LOG_LINES_ON_FAILURE):
+        """The end of every machine's diagnostic log: what a failed scenario's room leaves to read
+        once it is removed."""
+        for machine in self.machines.values():
+            tail = machine.log_text().splitlines()[-lines:]
+            print(f"--- {machine.name}: the last {len(tail)} lines of its diagnostic log", flush=True)
+            print("\n".join(tail), flush=True)
 
     def hub_namespace(self):
         """The namespace of the room's bridge, as room.sh names it: every machine's traffic passes it."""
