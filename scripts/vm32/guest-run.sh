@@ -12,7 +12,8 @@ SUITES_SECONDS=2100  # within scripts/vm32.sh's bound of the whole boot and run
 HOLD_SECONDS=40
 WINDOW_WAIT_SECONDS=180
 CLOSE_WAIT_SECONDS=60
-# What the stand-in nvidia-smi reports; tests/room/checks/guest_window.py looks for the same.
+# What the stand-in nvidia-smi reports; its file goes back with the results, and
+# tests/room/checks/guest_window.py looks for the same values in the profile line.
 GPU="NVIDIA GeForce RTX 3060"
 DRIVER=546.33
 VBIOS=94.06.2F.00.9A
@@ -51,6 +52,7 @@ program() {
   # On the Windows PATH, as the room's machines have it.
   cp "$repo/build/win32/tests/room/nvidia-smi.exe" "$windows/"
   printf 'product=%s\r\ndriver=%s\r\nvbios=%s\r\n' "$GPU" "$DRIVER" "$VBIOS" >"$windows/nvidia-smi.txt"
+  cp "$windows/nvidia-smi.txt" "$results/"
   (cd "$run" && exec "$loader" "$repo/build/win32/console/ZorviSync.exe") >"$results/program.out" 2>&1 &
   app=$!
   probe() { timeout 120 "$loader" "$repo/build/win32/tests/room/zorvi_probe.exe" "$@"; }
