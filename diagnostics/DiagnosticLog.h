@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "diagnostics/LogOutput.h"
+#include "platform/Log.h"
 
 namespace zorvi {
 
@@ -26,18 +27,18 @@ struct LogLimits {
   std::size_t lineBytes = 2048;               // a longer text is cut, and says so
 };
 
-class DiagnosticLog {
+class DiagnosticLog final : public LogSink {
  public:
   // `output` must outlive the log. The writer thread starts here.
   explicit DiagnosticLog(LogOutput& output, LogLimits limits = {});
   // Writes every line recorded before, then stops the writer thread.
-  ~DiagnosticLog();
+  ~DiagnosticLog() override;
 
   DiagnosticLog(const DiagnosticLog&) = delete;
   DiagnosticLog& operator=(const DiagnosticLog&) = delete;
 
   // Any thread. `source` names the part that records ("session", "profile"...), `text` is GBK.
-  void record(std::string_view source, std::string_view text);
+  void record(std::string_view source, std::string_view text) override;
   // Returns once every line recorded before the call has been handed to the output.
   void flush();
 

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "platform/PumpedGuiQueue.h"
 #include "protocol/TextPrimitives.h"
 #include "session/ControlledSession.h"
 #include "session/LanClient.h"
 #include "session/LanDatagram.h"
 #include "session/LanDiscovery.h"
 #include "session/NetworkService.h"
-#include "session/PumpedGuiQueue.h"
 #include "tests/reliability/NetworkIsolation.h"
 #include "tests/session/MachineFixture.h"
 

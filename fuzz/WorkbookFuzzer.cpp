@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "console/posix/GbkIconv.h"
 #include "console/workbook/Workbook.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/posix/GbkText.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t repeats = 1 + input.takeByte() % 32;
   const std::uint8_t flags = input.takeByte();
   const auto decode = [raw = (flags & 1) != 0](std::string_view bytes) {
-    return raw ? rawUtf16(bytes) : utf16FromGbkIconv(bytes);
+    return raw ? rawUtf16(bytes) : utf16FromGbk(bytes);
   };
   const std::u16string sheetName = (flags & 2) ? decode(input.takeUntil('\t')) : u"123";
 

@@ -3,7 +3,6 @@
 // small interface in the program's own terms. All of them are called on the GUI thread only, the
 // thread that installed the hooks; none may wait on the network.
 
-#include <functional>
 #include <string_view>
 
 #include "input/DisplayMode.h"
@@ -44,17 +43,6 @@ class HotKeyScreenshot {
   virtual void armCounter() = 0;
   // The hot-key screenshot call.
   virtual void shoot() = 0;
-};
-
-// Services of the GUI thread itself.
-class GuiThreadTasks {
- public:
-  virtual ~GuiThreadTasks() = default;
-  // Queues `task` to run on this thread once the current hook call has returned (from the message
-  // loop or from any message-pumping wait). False, with nothing queued, when it cannot be queued.
-  virtual bool post(std::function<void()> task) = 0;
-  // Waits `milliseconds` while this thread's messages keep being dispatched (workerWait).
-  virtual void workerWait(unsigned milliseconds) = 0;
 };
 
 // Takes each event that is to reach the ticked machines.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "input/CapturePorts.h"
+#include "platform/GuiThread.h"
 
 namespace zorvi {
 
@@ -43,7 +44,7 @@ struct InputCapturePorts {
   ScreenQuery& screen;
   CaptureView& view;
   HotKeyScreenshot& screenshot;
-  GuiThreadTasks& gui;
+  GuiThread& gui;
   Broadcaster& broadcaster;
 };
 

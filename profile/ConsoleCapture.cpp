@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
 #include "protocol/TextPrimitives.h"
 
 namespace zorvi {

@@ -1,6 +1,6 @@
 #include "protocol/ReceiveStream.h"
 
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
 #include "protocol/Markers.h"
 #include "protocol/TextPrimitives.h"
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <utility>
 
-#include "session/GuiThread.h"
+#include "platform/GuiThread.h"
 
 namespace zorvi {
 

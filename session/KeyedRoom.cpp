@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
 
 namespace zorvi {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <utility>
 
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
 #include "session/EventGate.h"
 #include "session/NetworkService.h"
 #include "session/StreamConnection.h"

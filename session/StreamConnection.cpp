@@ -6,7 +6,7 @@
 #include <chrono>
 #include <utility>
 
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
 #include "session/KeyedRoom.h"
 
 namespace zorvi {

@@ -18,10 +18,10 @@
 #include "console/ClientListBridges.h"
 #include "input/InputBroadcast.h"
 #include "input/InputCapture.h"
+#include "platform/PumpedGuiQueue.h"
 #include "session/ClientList.h"
 #include "session/LanServer.h"
 #include "session/NetworkService.h"
-#include "session/PumpedGuiQueue.h"
 
 namespace zorvi::bench {
 namespace {
@@ -53,7 +53,7 @@ class NoScreenshot final : public HotKeyScreenshot {
   void shoot() override {}
 };
 
-class NoGuiTasks final : public GuiThreadTasks {
+class NoGuiTasks final : public GuiThread {
  public:
   bool post(std::function<void()>) override { return false; }
   void workerWait(unsigned) override {}

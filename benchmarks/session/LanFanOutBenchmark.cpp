@@ -21,13 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/PumpedGuiQueue.h"
 #include "roomkey/RoomKey.h"
 #include "roomkey/openssl/OpenSslCrypto.h"
 #include "session/KeyedRoom.h"
 #include "session/LanClient.h"
 #include "session/LanServer.h"
 #include "session/NetworkService.h"
-#include "session/PumpedGuiQueue.h"
 
 namespace zorvi {
 namespace {

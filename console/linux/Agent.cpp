@@ -3,11 +3,11 @@
 #include <glib-unix.h>
 #include <sys/stat.h>
 
-#include "diagnostics/Diagnostics.h"
 #include "input/InputCapture.h"
 #include "input/linux/LinuxInputInjection.h"
+#include "platform/Log.h"
+#include "platform/posix/GbkText.h"
 #include "profile/linux/LoginName.h"
-#include "protocol/posix/Utf8Text.h"
 
 namespace zorvi {
 namespace {

@@ -14,11 +14,11 @@
 #include "console/linux/X11HotKey.h"
 #include "console/linux/X11ScreenCapture.h"
 #include "console/linux/XdgUserFolders.h"
+#include "platform/linux/GlibGuiQueue.h"
 #include "session/ClientList.h"
 #include "session/KeyedRoom.h"
 #include "session/LanMachine.h"
 #include "session/NetworkService.h"
-#include "session/linux/GlibGuiQueue.h"
 
 namespace zorvi {
 

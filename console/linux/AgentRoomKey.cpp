@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "diagnostics/Diagnostics.h"
-#include "protocol/posix/Utf8Text.h"
+#include "platform/Log.h"
+#include "platform/posix/GbkText.h"
 #include "roomkey/linux/RoomKeyFile.h"
 
 namespace zorvi {

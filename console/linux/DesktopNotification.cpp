@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "diagnostics/Diagnostics.h"
-#include "protocol/posix/Utf8Text.h"
+#include "platform/Log.h"
+#include "platform/posix/GbkText.h"
 
 namespace zorvi {
 namespace {

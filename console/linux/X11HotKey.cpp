@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "console/linux/X11Connection.h"
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
+#include "platform/linux/X11Connection.h"
 
 namespace zorvi {
 

@@ -9,10 +9,10 @@
 #include <span>
 #include <utility>
 
-#include "console/linux/X11Connection.h"
 #include "console/linux/X11ImageBitmap.h"
-#include "diagnostics/Diagnostics.h"
-#include "protocol/posix/Utf8Text.h"
+#include "platform/Log.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/posix/GbkText.h"
 
 namespace zorvi {
 

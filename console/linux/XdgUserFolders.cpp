@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/posix/GbkText.h"
 #include "profile/ConsoleCapture.h"
 #include "profile/posix/PosixConsoleHost.h"
-#include "protocol/posix/Utf8Text.h"
 
 namespace zorvi {
 namespace {

@@ -20,10 +20,10 @@
 #include "console/linux/AgentRoomKey.h"
 #include "console/linux/AgentWindow.h"
 #include "console/linux/HeadlessView.h"
-#include "diagnostics/Diagnostics.h"
 #include "diagnostics/linux/AgentLog.h"
-#include "diagnostics/linux/ExecutableFolder.h"
-#include "protocol/posix/Utf8Text.h"
+#include "platform/Log.h"
+#include "platform/linux/ExecutableFolder.h"
+#include "platform/posix/GbkText.h"
 #include "session/HostAddresses.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "console/win32/FileWriting.h"
-#include "protocol/win32/WideText.h"
+#include "platform/win32/WideText.h"
 
 namespace zorvi {
 

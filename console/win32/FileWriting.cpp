@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "protocol/win32/WideText.h"
+#include "platform/win32/WideText.h"
 
 namespace zorvi {
 namespace {

@@ -13,7 +13,6 @@
 #include "console/ExcelExport.h"
 #include "console/Screenshots.h"
 #include "console/win32/ExportFiles.h"
-#include "console/win32/GbkDecoder.h"
 #include "console/win32/MessageBoxes.h"
 #include "console/win32/SaveFileDialog.h"
 #include "console/win32/ScreenCapture.h"
@@ -24,19 +23,18 @@
 #include "input/InputReplay.h"
 #include "input/win32/DisplayQuery.h"
 #include "input/win32/InputHooks.h"
-#include "input/win32/Win32GuiThreadTasks.h"
 #include "input/win32/Win32InputInjection.h"
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
+#include "platform/win32/WideText.h"
+#include "platform/win32/WindowGuiQueue.h"
 #include "profile/HardwareTraitScript.h"
 #include "profile/KeptBios.h"
 #include "profile/win32/HardwareTrait.h"
 #include "profile/win32/LoginName.h"
 #include "profile/win32/MachineProfile.h"
-#include "protocol/win32/WideText.h"
 #include "session/HostAddresses.h"
 #include "session/LanMachine.h"
 #include "session/NetworkService.h"
-#include "session/win32/WindowGuiQueue.h"
 
 namespace zorvi {
 namespace {
@@ -119,10 +117,9 @@ bool putOnClipboard(UINT format, const void* bytes, std::size_t size) {
 
 struct MainWindow::Parts {
   Parts(MainWindow& owner, HWND window, KeyedRoom* keyedRoom)
-      : gui(window),
-        network(keyedRoom),
+      : network(keyedRoom),
         lan(network, gui, owner, local, clients),
-        capture(InputCapturePorts{screen, owner, hotKey, tasks, broadcast}),
+        capture(InputCapturePorts{screen, owner, hotKey, gui, broadcast}),
         dialog(window),
         profileLine(gui, GetDlgItem(window, ID_PROFILE_LABEL)) {}
 
@@ -140,7 +137,6 @@ struct MainWindow::Parts {
   Screenshots screenshots{folders, screenCapture, boxes};
   ScreenshotHotKey hotKey{screenshots};
   Win32Screen screen;
-  Win32GuiThreadTasks tasks;
   TickedRowTargets targets{clients};
   ServerInputSender sender{lan.server()};
   InputBroadcast broadcast{targets, sender};
@@ -216,10 +212,6 @@ LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM w
 }
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (parts_ != nullptr && message == parts_->gui.message()) {
-    parts_->gui.runPending();
-    return 0;
-  }
   switch (message) {
     case WM_CREATE:
       createControls();

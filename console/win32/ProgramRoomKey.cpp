@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/win32/MessageBoxes.h"
-#include "diagnostics/Diagnostics.h"
-#include "diagnostics/win32/ExecutableFolder.h"
-#include "protocol/win32/WideText.h"
+#include "platform/Log.h"
+#include "platform/win32/ExecutableFolder.h"
+#include "platform/win32/WideText.h"
 #include "roomkey/win32/RoomKeyFile.h"
 
 namespace zorvi {

@@ -1,9 +1,9 @@
 #include "console/win32/StartLine.h"
 
 #include "ZorviVersion.h"
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
+#include "platform/win32/WideText.h"
 #include "profile/win32/OsVersion.h"
-#include "protocol/win32/WideText.h"
 #include "session/HostAddresses.h"
 
 namespace zorvi {

@@ -12,8 +12,8 @@
 #include "console/win32/MainWindow.h"
 #include "console/win32/ProgramRoomKey.h"
 #include "console/win32/StartLine.h"
-#include "diagnostics/Diagnostics.h"
 #include "diagnostics/win32/ProgramLog.h"
+#include "platform/Log.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   const zorvi::ProgramLog log;

@@ -1,6 +1,6 @@
 #include "diagnostics/linux/AgentLog.h"
 
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
 
 namespace zorvi {
 

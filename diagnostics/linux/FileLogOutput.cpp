@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "protocol/posix/Utf8Text.h"
+#include "platform/posix/GbkText.h"
 
 namespace zorvi {
 namespace {

@@ -1,6 +1,6 @@
 #include "diagnostics/win32/ProgramLog.h"
 
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
 
 namespace zorvi {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "diagnostics/win32/ExecutableFolder.h"
-#include "protocol/win32/WideText.h"
+#include "platform/win32/ExecutableFolder.h"
+#include "platform/win32/WideText.h"
 
 namespace zorvi {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "input/linux/VirtualKeyMapping.h"
-#include "protocol/posix/Utf8Text.h"
+#include "platform/posix/GbkText.h"
 
 namespace zorvi {
 namespace {

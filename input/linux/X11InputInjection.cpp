@@ -11,7 +11,7 @@
 #include <set>
 
 #include "input/linux/VirtualKeyMapping.h"
-#include "protocol/posix/Utf8Text.h"
+#include "platform/posix/GbkText.h"
 
 namespace zorvi {
 namespace {

@@ -7,8 +7,8 @@
 #include <system_error>
 #include <utility>
 
-#include "diagnostics/Diagnostics.h"
-#include "diagnostics/win32/LastError.h"
+#include "platform/Log.h"
+#include "platform/win32/LastError.h"
 
 namespace zorvi {
 namespace {

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "input/InputCapture.h"
-#include "input/win32/MessageOnlyWindow.h"
+#include "platform/win32/MessageOnlyWindow.h"
 
 namespace zorvi {
 

@@ -1,12 +1,12 @@
 #include "profile/linux/LinuxMachineProfile.h"
 
+#include "platform/posix/GbkText.h"
 #include "profile/CpuBrand.h"
 #include "profile/ProfileRules.h"
 #include "profile/linux/LinuxProfileRules.h"
 #include "profile/linux/LoginName.h"
 #include "profile/linux/MachineFiles.h"
 #include "protocol/Payloads.h"
-#include "protocol/posix/Utf8Text.h"
 
 namespace zorvi {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/posix/GbkText.h"
 #include "profile/LoginName.h"
-#include "protocol/posix/Utf8Text.h"
 
 namespace zorvi {
 namespace {

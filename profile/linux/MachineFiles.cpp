@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/posix/GbkText.h"
 #include "profile/HardwareTraitScript.h"
 #include "profile/ProfileRules.h"
 #include "profile/linux/LinuxProfileRules.h"
-#include "protocol/posix/Utf8Text.h"
 
 namespace zorvi {
 namespace {

@@ -1,7 +1,6 @@
 #include "profile/posix/PosixConsoleHost.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -11,6 +10,8 @@
 #include <cerrno>
 #include <thread>
 #include <utility>
+
+#include "platform/posix/GbkText.h"
 
 extern char** environ;
 
@@ -118,23 +119,6 @@ class SpawnSettings {
   posix_spawnattr_t attributes_;
 };
 
-class IconvHandle {
- public:
-  IconvHandle() : handle_(::iconv_open("GBK", "UTF-16LE")) {}
-  IconvHandle(const IconvHandle&) = delete;
-  IconvHandle& operator=(const IconvHandle&) = delete;
-  ~IconvHandle() {
-    if (valid()) {
-      ::iconv_close(handle_);
-    }
-  }
-  bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return handle_; }
-
- private:
-  iconv_t handle_;
-};
-
 }  // namespace
 
 std::unique_ptr<ConsoleChild> PosixConsoleHost::start(std::string_view command) {
@@ -169,35 +153,6 @@ void PosixConsoleHost::pause() { std::this_thread::sleep_for(std::chrono::millis
 
 std::chrono::steady_clock::time_point PosixConsoleHost::now() { return std::chrono::steady_clock::now(); }
 
-std::string PosixConsoleHost::gbkFromUtf16(std::u16string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size() * 2);
-  for (const char16_t unit : text) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  }
-  IconvHandle converter;
-  if (!converter.valid()) {
-    return {};
-  }
-  std::string gbk;
-  char* in = bytes.data();
-  std::size_t inLeft = bytes.size();
-  while (inLeft > 0) {
-    char out[256];
-    char* outAt = out;
-    std::size_t outLeft = sizeof out;
-    const std::size_t result = ::iconv(converter.get(), &in, &inLeft, &outAt, &outLeft);
-    gbk.append(out, static_cast<std::size_t>(outAt - out));
-    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // A character GBK lacks, or half a surrogate pair: one "?" for its code unit, as Windows does.
-      gbk.push_back('?');
-      const std::size_t skipped = inLeft < 2 ? inLeft : 2;
-      in += skipped;
-      inLeft -= skipped;
-    }
-  }
-  return gbk;
-}
+std::string PosixConsoleHost::gbkFromUtf16(std::u16string_view text) { return zorvi::gbkFromUtf16(text); }
 
 }  // namespace zorvi

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/win32/WideText.h"
 #include "profile/LoginName.h"
-#include "protocol/win32/WideText.h"
 
 namespace zorvi {
 namespace {

@@ -4,13 +4,13 @@
 
 #include <utility>
 
+#include "platform/win32/WideText.h"
 #include "profile/CpuBrand.h"
 #include "profile/HardwareTraitScript.h"
 #include "profile/win32/HardwareTrait.h"
 #include "profile/win32/LoginName.h"
 #include "profile/win32/OsVersion.h"
 #include "profile/win32/Win32ConsoleHost.h"
-#include "protocol/win32/WideText.h"
 
 namespace zorvi {
 namespace {

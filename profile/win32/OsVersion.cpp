@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "platform/win32/WideText.h"
 #include "protocol/TextPrimitives.h"
-#include "protocol/win32/WideText.h"
 
 namespace zorvi {
 namespace {

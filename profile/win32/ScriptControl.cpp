@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "protocol/win32/WideText.h"
+#include "platform/win32/WideText.h"
 
 namespace zorvi {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "input/win32/MessageWaits.h"
-#include "profile/win32/UniqueHandle.h"
-#include "protocol/win32/WideText.h"
+#include "platform/win32/MessageWaits.h"
+#include "platform/win32/UniqueHandle.h"
+#include "platform/win32/WideText.h"
 
 namespace zorvi {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "protocol/posix/Utf8Text.h"
+#include "platform/posix/GbkText.h"
 
 namespace zorvi {
 namespace {

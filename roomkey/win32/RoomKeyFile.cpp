@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "protocol/win32/WideText.h"
+#include "platform/win32/WideText.h"
 
 namespace zorvi {
 namespace {

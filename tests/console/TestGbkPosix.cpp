@@ -1,10 +1,10 @@
-#include "console/posix/GbkIconv.h"
+#include "platform/posix/GbkText.h"
 #include "tests/console/TestGbk.h"
 
 namespace zorvi::test {
 
 std::u16string decodeGbk(std::string_view gbk) {
-  return utf16FromGbkIconv(gbk);
+  return utf16FromGbk(gbk);
 }
 
 }  // namespace zorvi::test

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
 #include "tests/diagnostics/RecordingLogOutput.h"
 
 namespace zorvi {

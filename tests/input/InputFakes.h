@@ -132,7 +132,7 @@ class FakeScreenshot final : public HotKeyScreenshot {
 };
 
 // Queued tasks wait until runQueued(); waits are recorded, not slept.
-class FakeGuiThreadTasks final : public GuiThreadTasks {
+class FakeGuiThreadTasks final : public GuiThread {
  public:
   explicit FakeGuiThreadTasks(std::vector<std::string>* log = nullptr) : log_(log) {}
   bool post(std::function<void()> task) override {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "diagnostics/DiagnosticLog.h"
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
 #include "profile/ConsoleCapture.h"
 #include "profile/posix/PosixConsoleHost.h"
 #include "tests/diagnostics/RecordingLogOutput.h"

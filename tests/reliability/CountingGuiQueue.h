@@ -10,22 +10,23 @@
 #include <functional>
 #include <utility>
 
-#include "session/PumpedGuiQueue.h"
+#include "platform/PumpedGuiQueue.h"
 
 namespace zorvi::test {
 
 class CountingGuiQueue final : public GuiThread {
  public:
-  void post(std::function<void()> task) override {
+  bool post(std::function<void()> task) override {
     const std::size_t now = waiting_.fetch_add(1) + 1;
     std::size_t peak = peak_.load();
     while (now > peak && !peak_.compare_exchange_weak(peak, now)) {
     }
-    queue_.post([this, task = std::move(task)] {
+    return queue_.post([this, task = std::move(task)] {
       waiting_.fetch_sub(1);
       task();
     });
   }
+  void workerWait(unsigned milliseconds) override { queue_.workerWait(milliseconds); }
 
   std::size_t runPending() { return queue_.runPending(); }
   bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -1,4 +1,4 @@
-#include "session/PumpedGuiQueue.h"
+#include "platform/PumpedGuiQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "LanTestPeers.h"
 #include "LanTestRecorders.h"
 #include "TamperingRelay.h"
+#include "platform/PumpedGuiQueue.h"
 #include "protocol/MessageCodec.h"
 #include "protocol/MessageKinds.h"
 #include "protocol/Payloads.h"
@@ -28,7 +29,6 @@
 #include "session/LanDatagram.h"
 #include "session/LanServer.h"
 #include "session/NetworkService.h"
-#include "session/PumpedGuiQueue.h"
 #include "session/StreamConnection.h"
 #include "tests/roomkey/CryptoUnderTest.h"
 

@@ -9,8 +9,8 @@
 
 #include "LanTestPeers.h"
 #include "LanTestRecorders.h"
+#include "platform/PumpedGuiQueue.h"
 #include "session/NetworkService.h"
-#include "session/PumpedGuiQueue.h"
 
 namespace zorvi {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "LanTestRecorders.h"
+#include "platform/PumpedGuiQueue.h"
 #include "session/NetworkService.h"
-#include "session/PumpedGuiQueue.h"
 #include "session/ReadBacklog.h"
 
 namespace zorvi {

@@ -16,9 +16,9 @@
 
 #include "LanTestPeers.h"
 #include "LanTestRecorders.h"
+#include "platform/PumpedGuiQueue.h"
 #include "session/LanClient.h"
 #include "session/NetworkService.h"
-#include "session/PumpedGuiQueue.h"
 
 namespace zorvi {
 namespace {

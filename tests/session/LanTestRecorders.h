@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/PumpedGuiQueue.h"
 #include "session/LanClient.h"
 #include "session/LanDatagram.h"
 #include "session/LanServer.h"
-#include "session/PumpedGuiQueue.h"
 
 namespace zorvi::lantest {
 
@@ -57,14 +57,16 @@ class RecordingDatagramEvents final : public LanDatagramEvents {
 // handed over: to show that events already queued are dropped when their endpoint closes.
 class WatchedGuiQueue final : public GuiThread {
  public:
-  void post(std::function<void()> task) override {
+  bool post(std::function<void()> task) override {
     queue.post(std::move(task));
     {
       const std::lock_guard lock(mutex_);
       ++posted_;
     }
     postedMore_.notify_all();
+    return true;
   }
+  void workerWait(unsigned milliseconds) override { queue.workerWait(milliseconds); }
 
   bool waitForPosts(std::size_t count, std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);

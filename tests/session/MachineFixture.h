@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/PumpedGuiQueue.h"
 #include "protocol/Payloads.h"
 #include "session/ClientList.h"
 #include "session/LanMachine.h"
 #include "session/NetworkService.h"
-#include "session/PumpedGuiQueue.h"
 
 namespace zorvi::test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/DiagnosticLog.h"
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
 #include "protocol/Markers.h"
 #include "protocol/MessageCodec.h"
 #include "protocol/MessageKinds.h"

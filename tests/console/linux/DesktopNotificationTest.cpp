@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "diagnostics/DiagnosticLog.h"
-#include "diagnostics/Diagnostics.h"
+#include "platform/Log.h"
 #include "tests/diagnostics/RecordingLogOutput.h"
 
 extern char** environ;

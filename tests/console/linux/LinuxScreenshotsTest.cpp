@@ -11,11 +11,11 @@
 #include "console/Screenshots.h"
 #include "console/linux/X11ScreenCapture.h"
 #include "console/linux/XdgUserFolders.h"
-#include "protocol/posix/Utf8Text.h"
+#include "platform/posix/GbkText.h"
 #include "tests/console/ConsoleFakes.h"
 #include "tests/console/linux/BitmapReadBack.h"
-#include "tests/input/linux/PrivateXvfb.h"
 #include "tests/console/linux/TestFiles.h"
+#include "tests/input/linux/PrivateXvfb.h"
 
 namespace zorvi {
 namespace {

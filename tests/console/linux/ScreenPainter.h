@@ -6,7 +6,7 @@
 #include <bit>
 #include <string>
 
-#include "console/linux/X11Connection.h"
+#include "platform/linux/X11Connection.h"
 #include "tests/console/linux/BitmapReadBack.h"
 
 namespace zorvi::test {

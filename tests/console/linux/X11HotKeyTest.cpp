@@ -11,9 +11,9 @@
 #include <chrono>
 #include <vector>
 
-#include "console/linux/X11Connection.h"
-#include "tests/input/linux/PrivateXvfb.h"
+#include "platform/linux/X11Connection.h"
 #include "tests/console/linux/TestFiles.h"
+#include "tests/input/linux/PrivateXvfb.h"
 
 namespace zorvi {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <filesystem>
 
-#include "protocol/posix/Utf8Text.h"
-#include "tests/input/linux/PrivateXvfb.h"
+#include "platform/posix/GbkText.h"
 #include "tests/console/linux/ScreenPainter.h"
 #include "tests/console/linux/TestFiles.h"
+#include "tests/input/linux/PrivateXvfb.h"
 
 namespace zorvi {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "protocol/posix/Utf8Text.h"
+#include "platform/posix/GbkText.h"
 #include "tests/console/linux/TestFiles.h"
 
 namespace zorvi {

@@ -8,9 +8,8 @@
 
 #include "console/ShotNames.h"
 #include "console/win32/ExportFiles.h"
-#include "console/win32/GbkDecoder.h"
 #include "console/win32/ShellUserFolders.h"
-#include "protocol/win32/WideText.h"
+#include "platform/win32/WideText.h"
 #include "tests/console/ClientColumns.h"
 #include "tests/console/ConsoleFakes.h"
 

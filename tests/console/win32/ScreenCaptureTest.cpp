@@ -11,7 +11,7 @@
 #include "console/BitmapFile.h"
 #include "console/Screenshots.h"
 #include "console/win32/ShellUserFolders.h"
-#include "protocol/win32/WideText.h"
+#include "platform/win32/WideText.h"
 #include "tests/console/ConsoleFakes.h"
 
 namespace zorvi {

@@ -1,4 +1,4 @@
-#include "console/win32/GbkDecoder.h"
+#include "platform/win32/WideText.h"
 #include "tests/console/TestGbk.h"
 
 namespace zorvi::test {

@@ -1,4 +1,4 @@
-#include "input/win32/MessageWaits.h"
+#include "platform/win32/MessageWaits.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "input/win32/MessageWaits.h"
+#include "platform/win32/MessageWaits.h"
 
 namespace zorvi::fakes {
 

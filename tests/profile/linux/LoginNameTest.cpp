@@ -14,7 +14,7 @@
 #include <ostream>
 #include <string>
 
-#include "protocol/posix/Utf8Text.h"
+#include "platform/posix/GbkText.h"
 #include "tests/profile/linux/LinuxFixtures.h"
 
 namespace zorvi {

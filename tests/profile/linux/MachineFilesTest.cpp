@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/posix/GbkText.h"
 #include "profile/linux/LinuxProfileRules.h"
 #include "profile/linux/MachineFiles.h"
-#include "protocol/posix/Utf8Text.h"
 #include "tests/profile/linux/LinuxFixtures.h"
 
 namespace zorvi {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/UniqueHandle.h"
 #include "profile/ProfileRules.h"
-#include "profile/win32/UniqueHandle.h"
 #include "profile/win32/Win32ConsoleHost.h"
 
 namespace zorvi {

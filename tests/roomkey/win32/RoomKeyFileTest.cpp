@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/win32/WideText.h"
+#include "platform/win32/WideText.h"
 #include "roomkey/win32/RoomKeyFile.h"
 
 namespace zorvi {

@@ -1,7 +1,7 @@
 // The agent's GUI-thread hand-off on a real GLib main context: order, the thread tasks run on,
 // nesting, and nothing after the queue is gone.
 
-#include "session/linux/GlibGuiQueue.h"
+#include "platform/linux/GlibGuiQueue.h"
 
 #include <gtest/gtest.h>
 

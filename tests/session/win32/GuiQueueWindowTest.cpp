@@ -1,4 +1,4 @@
-#include "session/win32/WindowGuiQueue.h"
+#include "platform/win32/WindowGuiQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -18,43 +18,13 @@ namespace {
 
 constexpr UINT LOOP_LIMIT_MS = 10000;
 
-// A hidden window whose procedure runs the queue on its private message, as the main window's does.
+// The queue with its own message-only window, as the program holds it.
 class HiddenWindow {
  public:
-  HiddenWindow() {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = &HiddenWindow::procedure;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = CLASS_NAME;
-    RegisterClassW(&windowClass);  // fails harmlessly once the class exists
-    handle_ = CreateWindowExW(0, CLASS_NAME, L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, instance,
-                              nullptr);
-    queue_ = std::make_unique<WindowGuiQueue>(handle_);
-    SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(queue_.get()));
-  }
-  ~HiddenWindow() { DestroyWindow(handle_); }
-
-  HiddenWindow(const HiddenWindow&) = delete;
-  HiddenWindow& operator=(const HiddenWindow&) = delete;
-
-  HWND handle() const { return handle_; }
-  WindowGuiQueue& queue() { return *queue_; }
+  WindowGuiQueue& queue() { return queue_; }
 
  private:
-  static constexpr const wchar_t* CLASS_NAME = L"ZorviGuiQueueTestWindow";
-
-  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* queue = reinterpret_cast<WindowGuiQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (queue != nullptr && message == queue->message()) {
-      queue->runPending();
-      return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-
-  HWND handle_ = nullptr;
-  std::unique_ptr<WindowGuiQueue> queue_;
+  WindowGuiQueue queue_;
 };
 
 // The program's GetMessage loop, with a thread timer so that a lost wake-up fails the test instead

@@ -1,0 +1,33 @@
+#pragma once
+// A message-only window that runs one handler for each wake-up posted to it: how work is handed to
+// the thread that created it, to run from its message loop (the main loop, every message-pumping
+// wait and modal loops such as message boxes all dispatch it). Create and destroy it on that
+// thread; post from any thread.
+
+#include <windows.h>
+
+#include <functional>
+
+namespace zorvi {
+
+class MessageOnlyWindow {
+ public:
+  explicit MessageOnlyWindow(std::function<void()> onWakeUp);
+  ~MessageOnlyWindow();
+
+  MessageOnlyWindow(const MessageOnlyWindow&) = delete;
+  MessageOnlyWindow& operator=(const MessageOnlyWindow&) = delete;
+
+  bool created() const { return window_ != nullptr; }
+  // Any thread. False when the window could not be created or the thread's queue is full.
+  bool postWakeUp() const;
+
+ private:
+  // The wake-up handler runs through runGuiTask: nothing it throws crosses into the system.
+  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+  std::function<void()> onWakeUp_;
+  HWND window_ = nullptr;
+};
+
+}  // namespace zorvi
