@@ -23,7 +23,7 @@
 
 #include "console/workbook/Workbook.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 
 namespace {
 

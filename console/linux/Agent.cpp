@@ -5,8 +5,8 @@
 
 #include "input/InputCapture.h"
 #include "input/linux/LinuxInputInjection.h"
+#include "platform/GbkText.h"
 #include "platform/Log.h"
-#include "platform/posix/GbkText.h"
 #include "profile/linux/LoginName.h"
 
 namespace zorvi {

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
+#include "platform/GbkText.h"
 #include "platform/Log.h"
-#include "platform/posix/GbkText.h"
 #include "roomkey/linux/RoomKeyFile.h"
 
 namespace zorvi {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/GbkText.h"
 #include "platform/Log.h"
-#include "platform/posix/GbkText.h"
 
 namespace zorvi {
 namespace {

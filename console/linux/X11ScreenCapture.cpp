@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "console/linux/X11ImageBitmap.h"
+#include "platform/GbkText.h"
 #include "platform/Log.h"
 #include "platform/linux/X11Connection.h"
-#include "platform/posix/GbkText.h"
 
 namespace zorvi {
 

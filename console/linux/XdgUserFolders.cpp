@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 #include "profile/ConsoleCapture.h"
 #include "profile/posix/PosixConsoleHost.h"
 

@@ -21,9 +21,9 @@
 #include "console/linux/AgentWindow.h"
 #include "console/linux/HeadlessView.h"
 #include "diagnostics/linux/AgentLog.h"
+#include "platform/GbkText.h"
 #include "platform/Log.h"
 #include "platform/linux/ExecutableFolder.h"
-#include "platform/posix/GbkText.h"
 #include "session/HostAddresses.h"
 
 namespace {

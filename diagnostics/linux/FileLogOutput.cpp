@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 
 namespace zorvi {
 namespace {

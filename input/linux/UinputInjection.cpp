@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "input/linux/VirtualKeyMapping.h"
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 
 namespace zorvi {
 namespace {

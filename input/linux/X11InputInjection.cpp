@@ -11,7 +11,7 @@
 #include <set>
 
 #include "input/linux/VirtualKeyMapping.h"
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 
 namespace zorvi {
 namespace {

@@ -43,4 +43,16 @@ std::u16string utf16FromGbk(std::string_view gbk) {
   return std::u16string(wide.begin(), wide.end());
 }
 
+std::string gbkFromUtf8(std::string_view utf8) {
+  if (utf8.empty()) {
+    return {};
+  }
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return gbkFromWide(wide);
+}
+
+std::string gbkFromUtf16(std::u16string_view utf16) { return gbkFromWide(std::wstring(utf16.begin(), utf16.end())); }
+
 }  // namespace zorvi

@@ -1,6 +1,6 @@
 #include "profile/linux/LinuxMachineProfile.h"
 
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 #include "profile/CpuBrand.h"
 #include "profile/ProfileRules.h"
 #include "profile/linux/LinuxProfileRules.h"

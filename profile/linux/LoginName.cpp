@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 #include "profile/LoginName.h"
 
 namespace zorvi {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 #include "profile/HardwareTraitScript.h"
 #include "profile/ProfileRules.h"
 #include "profile/linux/LinuxProfileRules.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 
 extern char** environ;
 

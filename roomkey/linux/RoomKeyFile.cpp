@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 
 namespace zorvi {
 namespace {

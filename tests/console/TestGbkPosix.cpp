@@ -1,4 +1,4 @@
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 #include "tests/console/TestGbk.h"
 
 namespace zorvi::test {

@@ -11,7 +11,7 @@
 #include "console/Screenshots.h"
 #include "console/linux/X11ScreenCapture.h"
 #include "console/linux/XdgUserFolders.h"
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 #include "tests/console/ConsoleFakes.h"
 #include "tests/console/linux/BitmapReadBack.h"
 #include "tests/console/linux/TestFiles.h"

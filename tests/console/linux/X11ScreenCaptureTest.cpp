@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 #include "tests/console/linux/ScreenPainter.h"
 #include "tests/console/linux/TestFiles.h"
 #include "tests/input/linux/PrivateXvfb.h"

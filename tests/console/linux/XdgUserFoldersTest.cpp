@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 #include "tests/console/linux/TestFiles.h"
 
 namespace zorvi {

@@ -1,4 +1,4 @@
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 #include "tests/profile/linux/LinuxFixtures.h"
 
 namespace zorvi {

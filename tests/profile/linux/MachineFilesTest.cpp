@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/posix/GbkText.h"
+#include "platform/GbkText.h"
 #include "profile/linux/LinuxProfileRules.h"
 #include "profile/linux/MachineFiles.h"
 #include "tests/profile/linux/LinuxFixtures.h"
