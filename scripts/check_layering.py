@@ -2,7 +2,7 @@
 """Reads every #include "..." of the product's folders and fails on one that runs against the
 layering: each folder may use only the folders below it, the portable top of a folder none of the
 OS code below it, and OS code only its own operating system's. A program's root (app/) is used by
-nobody. Prints each violation as `file:line: includes path (why)` and their count.
+its tests alone. Prints each violation as `file:line: includes path (why)` and their count.
 
 Usage: check_layering.py [repository root] (default: the folder above this script)."""
 
@@ -28,6 +28,8 @@ PRODUCT = set(BELOW)
 ABOVE_ALL = {"tests", "benchmarks", "fuzz"}
 for folder in ABOVE_ALL:
     BELOW[folder] = (PRODUCT - {"app"}) | {"tests"}
+# Tests may reach a program's root to test its wiring; nothing else may.
+BELOW["tests"] |= {"app"}
 
 # OS folders, and which of them each may include.
 OS_FOLDERS = {"win32", "posix", "linux", "openssl"}
@@ -43,8 +45,14 @@ GENERATED = {"ZorviVersion.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
+# Each program's root is its OS's own code.
+PROGRAM_OS = {"windows": "win32", "agent": "linux"}
+
+
 def os_folder(parts):
     """The OS folder a path lies under (win32, posix, linux, openssl), or None for portable code."""
+    if parts[0] == "app" and len(parts) > 2:
+        return PROGRAM_OS.get(parts[1])
     for part in parts[1:-1]:
         if part in OS_FOLDERS:
             return part

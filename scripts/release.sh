@@ -41,7 +41,7 @@ stamp=$(git log -1 --format=%ct HEAD)
 for width in win32 win64; do
   staging=$work/zip-$width
   mkdir -p "$staging"
-  cp "$work/source/build/$width/console/ZorviSync.exe" "$work/source/README.md" "$staging/"
+  cp "$work/source/build/$width/app/windows/ZorviSync.exe" "$work/source/README.md" "$staging/"
   touch -d "@$stamp" "$staging"/*
   (cd "$staging" && zip -q -X "$out/ZorviSync-$version-$width.zip" ZorviSync.exe README.md)
 done

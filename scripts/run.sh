@@ -25,6 +25,6 @@ if [ "$(scripts/ia32.sh mode)" != native ]; then
 fi
 cmake --preset $preset >/dev/null
 cmake --build --preset $preset --target ZorviSync zorvi_probe zorvi_nvidia_smi
-export ZORVI_EXE=$repo/build/$preset/console/ZorviSync.exe ZORVI_PROBE=$repo/build/$preset/tests/room/zorvi_probe.exe
+export ZORVI_EXE=$repo/build/$preset/app/windows/ZorviSync.exe ZORVI_PROBE=$repo/build/$preset/tests/room/zorvi_probe.exe
 export ZORVI_NVIDIA_SMI=$repo/build/$preset/tests/room/nvidia-smi.exe
 exec "${as_root[@]}" /usr/bin/python3 tests/room/demo.py build/demo

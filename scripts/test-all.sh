@@ -72,7 +72,7 @@ summary+=("ThreadSanitizer: ${#threaded_tests[@]} suites, $tsan_failed failed")
 echo "=== tests: the Linux agent's Debian package"
 version=$(sed -n 's/^project(ZorviSync VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 if python3 tests/deploy/agent_package_check.py package "build/linux/zorvi-agent_${version}_$(dpkg --print-architecture).deb" \
-  build/linux/console/linux/zorvi-agent "$version"; then
+  build/linux/app/agent/zorvi-agent "$version"; then
   summary+=("Linux agent: its Debian package read back and its binary run")
 else
   status=1
@@ -110,7 +110,7 @@ else
   newer=$(ls -t build/win32/tests/deploy/ZorviSync-*.msi | head -n 1)  # the newer build the upgrade installs
   newer_version=$(basename "$newer" .msi)
   if python3 tests/deploy/package_install.py build/win32/deploy/ZorviSync.msi "$newer" "${newer_version#ZorviSync-}" \
-    build/win32/console/ZorviSync.exe build/win64/tests/deploy/zorvi_command_recorder.exe \
+    build/win32/app/windows/ZorviSync.exe build/win64/tests/deploy/zorvi_command_recorder.exe \
     build/win32/tests/deploy/install-prefix; then
     summary+=("Windows at 32 bits: the shipped package installed, upgraded and removed under Wine")
   else

@@ -50,7 +50,7 @@ pack_run() {
   python3 "$repo/scripts/vm32/guest_suites.py" "$repo" "$guest_repo" "$staging/run/suites" \
     <"$staging/suites.json" >"$staging/files" || fail "the suites could not be listed"
   printf '%s\n' "$repo/scripts/wine-prefix.sh" "$repo/scripts/ia32.sh" "$repo/scripts/lib/utf8-locale.sh" \
-    "$build/console/ZorviSync.exe" "$build/tests/room/zorvi_probe.exe" "$build/tests/room/nvidia-smi.exe" \
+    "$build/app/windows/ZorviSync.exe" "$build/tests/room/zorvi_probe.exe" "$build/tests/room/nvidia-smi.exe" \
     >>"$staging/files"
   while read -r file; do
     [ -f "$file" ] || fail "missing: $file (build the win32 preset first)"

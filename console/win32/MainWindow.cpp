@@ -4,88 +4,16 @@
 
 #include <cstring>
 #include <exception>
-#include <mutex>
-#include <stop_token>
-#include <system_error>
-#include <thread>
+#include <string>
 
-#include "console/ClientListBridges.h"
-#include "console/ExcelExport.h"
-#include "console/Screenshots.h"
-#include "console/win32/ExportFiles.h"
-#include "console/win32/MessageBoxes.h"
-#include "console/win32/SaveFileDialog.h"
-#include "console/win32/ScreenCapture.h"
-#include "console/win32/ShellUserFolders.h"
 #include "console/win32/WindowDpi.h"
-#include "input/InputBroadcast.h"
-#include "input/InputCapture.h"
-#include "input/InputReplay.h"
-#include "input/win32/DisplayQuery.h"
-#include "input/win32/InputHooks.h"
-#include "input/win32/Win32InputInjection.h"
 #include "platform/Log.h"
 #include "platform/win32/WideText.h"
-#include "platform/win32/WindowGuiQueue.h"
-#include "profile/HardwareTraitScript.h"
-#include "profile/KeptBios.h"
-#include "profile/win32/HardwareTrait.h"
-#include "profile/win32/LoginName.h"
-#include "profile/win32/MachineProfile.h"
-#include "session/HostAddresses.h"
-#include "session/LanMachine.h"
-#include "session/NetworkService.h"
 
 namespace zorvi {
 namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"ZorviSyncMainWindow";
-
-// A controlled machine's local side: replay through the real input, the profile through the tools.
-class WindowLocalMachine final : public LocalMachine {
- public:
-  WindowLocalMachine(InputReplay& replay, ProfileMessageBox& messages) : replay_(replay), messages_(messages) {}
-  void replayKeyMouse(std::string_view payload) override { replay_.replayKeyMouse(payload); }
-  void releaseLeftButton() override { replay_.mouseButton(MouseButton::Left, false); }
-  std::string buildMachineProfile() override { return zorvi::buildMachineProfile(messages_); }
-  std::vector<std::string> localIPv4Addresses() override { return lookUpLocalIPv4Addresses(); }
-
- private:
-  InputReplay& replay_;
-  ProfileMessageBox& messages_;
-};
-
-class ScreenshotHotKey final : public HotKeyScreenshot {
- public:
-  explicit ScreenshotHotKey(Screenshots& screenshots) : screenshots_(screenshots) {}
-  void armCounter() override { screenshots_.armHotKeyShot(); }
-  void shoot() override { screenshots_.hotKeyShot(); }
-
- private:
-  Screenshots& screenshots_;
-};
-
-// Carries the profile line from the start-up thread to the label. Worker threads never touch a
-// window: the text goes to the GUI thread's queue, and once the window is gone nowhere at all.
-class ProfileLineRelay final : public ProfileLineLabel {
- public:
-  ProfileLineRelay(GuiThread& gui, HWND label) : gui_(&gui), label_(label) {}
-  void setText(std::string_view text) override {
-    const std::lock_guard lock(mutex_);
-    if (gui_ != nullptr) {
-      gui_->post([label = label_, wide = wideFromGbk(text)] { SetWindowTextW(label, wide.c_str()); });
-    }
-  }
-  void windowGone() {
-    const std::lock_guard lock(mutex_);
-    gui_ = nullptr;
-  }
-
- private:
-  std::mutex mutex_;
-  GuiThread* gui_;
-  HWND label_;
-};
 
 std::wstring windowText(HWND control) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
@@ -115,56 +43,15 @@ bool putOnClipboard(UINT format, const void* bytes, std::size_t size) {
 
 }  // namespace
 
-struct MainWindow::Parts {
-  Parts(MainWindow& owner, HWND window, KeyedRoom* keyedRoom)
-      : network(keyedRoom),
-        lan(network, gui, owner, local, clients),
-        capture(InputCapturePorts{screen, owner, hotKey, gui, broadcast}),
-        dialog(window),
-        profileLine(gui, GetDlgItem(window, ID_PROFILE_LABEL)) {}
-
-  WindowGuiQueue gui;
-  NetworkService network;
-  ClientList clients;
-  Win32InputInjection injection;
-  InputReplay replay{injection};
-  TaskModalProfileMessageBox profileMessages;
-  WindowLocalMachine local{replay, profileMessages};
-  LanMachine lan;
-  Win32MessageBoxes boxes;
-  ShellUserFolders folders{readLoginName};
-  GdiScreenCapture screenCapture;
-  Screenshots screenshots{folders, screenCapture, boxes};
-  ScreenshotHotKey hotKey{screenshots};
-  Win32Screen screen;
-  TickedRowTargets targets{clients};
-  ServerInputSender sender{lan.server()};
-  InputBroadcast broadcast{targets, sender};
-  InputCapture capture;
-  InputHooks hooks;
-  ClientListExportReader exportReader{clients};
-  Win32SaveDialog dialog;
-  Win32ExportFiles files;
-  ExcelExport excelExport{exportReader, dialog, files, boxes, utf16FromGbk};
-  ProfileLineRelay profileLine;
-  KeptBios keptBios;
-  // Uses the label relay and the kept BIOS above, so it is declared after them: the parts going
-  // away stop the build and wait for this thread before anything it uses is gone.
-  std::jthread startUpProfile;
-};
-
-MainWindow::MainWindow(KeyedRoom* keyedRoom) : keyedRoom_(keyedRoom) {}
+MainWindow::MainWindow(bool keyedRoom) : keyedRoom_(keyedRoom) {}
 
 MainWindow::~MainWindow() {
-  if (parts_ != nullptr) {
-    parts_->profileLine.windowGone();
-  }
   if (font_ != nullptr) {
     DeleteObject(font_);
   }
 }
 
-bool MainWindow::create(HINSTANCE instance, int showCommand) {
+bool MainWindow::create(HINSTANCE instance) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &MainWindow::windowProcedure;
@@ -182,12 +69,12 @@ bool MainWindow::create(HINSTANCE instance, int showCommand) {
   const HWND window = CreateWindowExW(0, WINDOW_CLASS, title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                       CW_USEDEFAULT, CW_USEDEFAULT, scaledForDpi(MAIN_WINDOW_WIDTH, dpi),
                                       scaledForDpi(MAIN_WINDOW_HEIGHT, dpi), nullptr, nullptr, instance, this);
-  if (window == nullptr) {
-    return false;
-  }
-  ShowWindow(window, showCommand);
-  UpdateWindow(window);
-  return true;
+  return window != nullptr;
+}
+
+void MainWindow::show(int showCommand) {
+  ShowWindow(window_, showCommand);
+  UpdateWindow(window_);
 }
 
 LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
@@ -215,9 +102,6 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
       createControls();
-      parts_ = std::make_unique<Parts>(*this, window_, keyedRoom_);
-      parts_->clients.setObserver(this);
-      onCreated();
       return 0;
     case WM_COMMAND:
       onCommand(LOWORD(wParam), HIWORD(wParam));
@@ -240,13 +124,15 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_CLOSE:
-      onClosing();
+      if (events_ != nullptr) {
+        events_->closing();
+      }
       DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
-      if (parts_ != nullptr) {
-        parts_->profileLine.windowGone();
-        parts_->clients.setObserver(nullptr);
+      if (events_ != nullptr) {
+        events_->windowGone();
+        events_ = nullptr;
       }
       PostQuitMessage(0);
       return 0;
@@ -265,7 +151,7 @@ void MainWindow::createControls() {
   setStatusPanes();
   SendMessageW(statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(wideFromGbk(STATUS_CREDIT).c_str()));
   SendMessageW(statusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(wideFromGbk(STATUS_VERSION).c_str()));
-  if (keyedRoom_ != nullptr) {
+  if (keyedRoom_) {
     SendMessageW(statusBar, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(wideFromGbk(STATUS_KEYED_ROOM).c_str()));
   }
 
@@ -322,7 +208,7 @@ void MainWindow::createControls() {
 
 void MainWindow::setStatusPanes() {
   const int creditEdge = scaledForDpi(STATUS_CREDIT_PANE_WIDTH, dpi_);
-  if (keyedRoom_ == nullptr) {
+  if (!keyedRoom_) {
     const int paneEdges[2] = {creditEdge, -1};
     SendMessageW(control(ID_STATUS_BAR), SB_SETPARTS, 2, reinterpret_cast<LPARAM>(paneEdges));
     return;
@@ -366,82 +252,18 @@ void MainWindow::onDpiChanged(int dpi, const RECT& suggested) {
   applyLayout();
 }
 
-void MainWindow::onCreated() {
-  Parts& parts = *parts_;
-  parts.keptBios.keep(queryHardwareTrait(TRAIT_INDEX_BIOS));
-  const std::wstring folder = wideFromGbk(parts.screenshots.testDataFolder());
-  if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    CreateDirectoryW(folder.c_str(), nullptr);
-  }
-  parts.hooks.installHooks(parts.capture);
-  EnableWindow(control(ID_RELEASE_CONTROL), FALSE);
-  EnableWindow(control(ID_TAKE_CONTROL), FALSE);
-  EnableWindow(control(ID_EXPORT), FALSE);
-  parts.lan.open();
-
-  try {
-    parts.startUpProfile =
-        std::jthread([&line = parts.profileLine, &kept = parts.keptBios](std::stop_token stop) {
-          TaskModalProfileMessageBox messages(stop);
-          showLocalProfile(line, kept.name(), messages, stop);
-        });
-  } catch (const std::system_error&) {
-    // No thread to be had: the window works on, without its profile line.
-  }
-}
-
-void MainWindow::onClosing() {
-  if (parts_ != nullptr) {
-    parts_->hooks.removeHooks();
-    // The build gives up now (its running tool is ended); destroying the parts waits for it.
-    parts_->startUpProfile.request_stop();
-  }
-}
-
 void MainWindow::onCommand(int id, int code) {
-  if (parts_ == nullptr) {
-    return;
-  }
-  Parts& parts = *parts_;
   if (id == ID_PROFILE_LABEL && code == STN_DBLCLK) {
     copyProfileLine();
     return;
   }
-  if (code != BN_CLICKED) {
-    return;
-  }
-  switch (id) {
-    case ID_SCAN:
-      parts.lan.discovery().scanButton();
-      break;
-    case ID_TICK_ALL:
-      tickAllRows();
-      break;
-    case ID_UNTICK_ALL:
-      untickAllRows();
-      break;
-    case ID_EXPORT:
-      parts.excelExport.exportList(EXPORT_SHEET_NAME);
-      break;
-    case ID_TAKE_CONTROL:
-      parts.capture.startControl();
-      break;
-    case ID_RELEASE_CONTROL:
-      parts.capture.releaseControl();
-      break;
-    case ID_SHOT:
-      parts.screenshots.onShotButton();
-      break;
-    case ID_SEND_TEXT:
-      parts.lan.controller().sendOperatorText();
-      break;
-    default:
-      break;
+  if (code == BN_CLICKED && events_ != nullptr) {
+    events_->buttonClicked(static_cast<ControlId>(id));
   }
 }
 
 void MainWindow::onListNotify(const NMHDR& header, LPARAM lParam) {
-  if (header.code != LVN_ITEMCHANGED || parts_ == nullptr) {
+  if (header.code != LVN_ITEMCHANGED || events_ == nullptr) {
     return;
   }
   const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
@@ -451,21 +273,7 @@ void MainWindow::onListNotify(const NMHDR& header, LPARAM lParam) {
   }
   // State image 2 is the ticked box, 1 the empty one.
   const bool ticked = ((change->uNewState & LVIS_STATEIMAGEMASK) >> 12) == 2;
-  parts_->clients.setTicked(static_cast<std::size_t>(change->iItem), ticked);
-}
-
-void MainWindow::tickAllRows() {
-  const std::size_t rows = parts_->clients.rowCount();
-  for (std::size_t row = 0; row < rows; ++row) {
-    parts_->clients.setTicked(row, true);
-  }
-}
-
-void MainWindow::untickAllRows() {
-  const std::size_t rows = parts_->clients.rowCount();
-  for (std::size_t row = 0; row < rows; ++row) {
-    parts_->clients.setTicked(row, false);
-  }
+  events_->rowTicked(static_cast<std::size_t>(change->iItem), ticked);
 }
 
 void MainWindow::copyProfileLine() {
@@ -479,7 +287,7 @@ void MainWindow::copyProfileLine() {
                       putOnClipboard(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
   CloseClipboard();
   if (copied) {
-    parts_->boxes.showMessage(TEXT_PROFILE_COPIED, {}, MessageIcon::None);
+    boxes_.showMessage(TEXT_PROFILE_COPIED, {}, MessageIcon::None);
   }
 }
 
@@ -497,10 +305,10 @@ std::string MainWindow::connectionStatus() const {
 
 std::string MainWindow::messageText() const { return gbkFromWide(windowText(control(ID_MESSAGE_EDIT))); }
 
-void MainWindow::showMessageBox(std::string_view text) { parts_->boxes.showMessage(text, {}, MessageIcon::None); }
+void MainWindow::showMessageBox(std::string_view text) { boxes_.showMessage(text, {}, MessageIcon::None); }
 
 void MainWindow::scanStarted() {
-  if (parts_->capture.controlOn()) {
+  if (events_ != nullptr && events_->controlOn()) {
     return;  // the buttons keep saying that control is on, since it is
   }
   EnableWindow(control(ID_EXPORT), TRUE);

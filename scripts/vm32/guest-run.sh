@@ -53,7 +53,7 @@ program() {
   cp "$repo/build/win32/tests/room/nvidia-smi.exe" "$windows/"
   printf 'product=%s\r\ndriver=%s\r\nvbios=%s\r\n' "$GPU" "$DRIVER" "$VBIOS" >"$windows/nvidia-smi.txt"
   cp "$windows/nvidia-smi.txt" "$results/"
-  (cd "$run" && exec "$loader" "$repo/build/win32/console/ZorviSync.exe") >"$results/program.out" 2>&1 &
+  (cd "$run" && exec "$loader" "$repo/build/win32/app/windows/ZorviSync.exe") >"$results/program.out" 2>&1 &
   app=$!
   probe() { timeout 120 "$loader" "$repo/build/win32/tests/room/zorvi_probe.exe" "$@"; }
   probe wait-window "$WINDOW_WAIT_SECONDS" >"$results/window-wait.jsonl" || { echo "guest: no window"; return 1; }

@@ -38,10 +38,10 @@ ROOM_HOME=${ZORVI_ROOM_HOME:-$REPO/build/room}
 # The shipped 32-bit build, or the 64-bit one where the kernel does not run 32-bit code.
 ROOM_BUILD=$REPO/build/win32
 [ "$("$REPO/scripts/ia32.sh" mode 2>/dev/null)" = native ] || ROOM_BUILD=$REPO/build/win64
-ZORVI_EXE=${ZORVI_EXE:-$ROOM_BUILD/console/ZorviSync.exe}
+ZORVI_EXE=${ZORVI_EXE:-$ROOM_BUILD/app/windows/ZorviSync.exe}
 ZORVI_PROBE=${ZORVI_PROBE:-$ROOM_BUILD/tests/room/zorvi_probe.exe}
 ZORVI_NVIDIA_SMI=${ZORVI_NVIDIA_SMI:-$ROOM_BUILD/tests/room/nvidia-smi.exe}
-ZORVI_AGENT=${ZORVI_AGENT:-$REPO/build/linux/console/linux/zorvi-agent}
+ZORVI_AGENT=${ZORVI_AGENT:-$REPO/build/linux/app/agent/zorvi-agent}
 ZORVI_NVIDIA_SMI_LINUX=${ZORVI_NVIDIA_SMI_LINUX:-$REPO/build/linux/tests/room/nvidia-smi}
 WINDOW_WAIT_SECONDS=${ZORVI_ROOM_WINDOW_WAIT:-90}
 NOT_BUILT_EXIT_CODE=77  # CTest's skip code: the room's tests report themselves skipped

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/agent/AgentOptions.h"
 #include "console/linux/AgentLocalMachine.h"
-#include "console/linux/AgentOptions.h"
 #include "console/linux/HeadlessView.h"
 #include "diagnostics/DiagnosticLog.h"
 #include "input/InputCapture.h"

@@ -1,4 +1,4 @@
-#include "console/win32/StartLine.h"
+#include "app/windows/StartLine.h"
 
 #include "ZorviVersion.h"
 #include "platform/Log.h"

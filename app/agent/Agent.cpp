@@ -1,4 +1,4 @@
-#include "console/linux/Agent.h"
+#include "app/agent/Agent.h"
 
 #include <glib-unix.h>
 #include <sys/stat.h>
@@ -6,6 +6,7 @@
 #include "input/InputCapture.h"
 #include "input/linux/LinuxInputInjection.h"
 #include "platform/GbkText.h"
+#include "platform/GuiThread.h"
 #include "platform/Log.h"
 #include "profile/linux/LoginName.h"
 
@@ -69,7 +70,7 @@ void Agent::watchHotKey() {
       hotKey_->connectionFd(), G_IO_IN,
       [](gint, GIOCondition, gpointer self) -> gboolean {
         auto* agent = static_cast<Agent*>(self);
-        agent->hotKey_->dispatchPending([agent] { agent->onHotKey(); });
+        runGuiTask([agent] { agent->hotKey_->dispatchPending([agent] { agent->onHotKey(); }); });
         return G_SOURCE_CONTINUE;
       },
       this);
@@ -86,7 +87,7 @@ void Agent::onHotKey() {
       [](gpointer self) -> gboolean {
         auto* agent = static_cast<Agent*>(self);
         agent->hotKeyShotTimer_ = 0;
-        agent->screenshots_->hotKeyShot();
+        runGuiTask([agent] { agent->screenshots_->hotKeyShot(); });
         return G_SOURCE_REMOVE;
       },
       this);

@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "ZorviVersion.h"
-#include "console/linux/Agent.h"
-#include "console/linux/AgentOptions.h"
+#include "app/agent/Agent.h"
+#include "app/agent/AgentOptions.h"
 #include "console/linux/AgentRoomKey.h"
 #include "console/linux/AgentWindow.h"
 #include "console/linux/HeadlessView.h"
 #include "diagnostics/linux/AgentLog.h"
 #include "platform/GbkText.h"
+#include "platform/GuiThread.h"
 #include "platform/Log.h"
 #include "platform/linux/ExecutableFolder.h"
 #include "session/HostAddresses.h"
@@ -85,16 +86,19 @@ int runWindowed(zorvi::KeyedRoom* keyedRoom, const char* programName) {
   }
   GtkApplication* application = gtk_application_new(APPLICATION_ID, G_APPLICATION_NON_UNIQUE);
   WindowedAgent parts{application, keyedRoom, nullptr, nullptr};
+  // GTK's callbacks are C: nothing thrown may leave them (runGuiTask logs it).
   g_signal_connect(application, "activate", G_CALLBACK(+[](GtkApplication* app, WindowedAgent* self) {
-                     if (self->window) {
-                       return;
-                     }
-                     self->window = std::make_unique<zorvi::AgentWindow>(app, [self] {
-                       if (self->agent) {
-                         self->agent->onShotButton();
+                     zorvi::runGuiTask([app, self] {
+                       if (self->window) {
+                         return;
                        }
+                       self->window = std::make_unique<zorvi::AgentWindow>(app, [self] {
+                         if (self->agent) {
+                           self->agent->onShotButton();
+                         }
+                       });
+                       self->agent = std::make_unique<zorvi::Agent>(*self->window, self->keyedRoom);
                      });
-                     self->agent = std::make_unique<zorvi::Agent>(*self->window, self->keyedRoom);
                    }),
                    &parts);
   // The agent goes before its window, while the main context still runs.

@@ -1,4 +1,4 @@
-#include "console/linux/AgentOptions.h"
+#include "app/agent/AgentOptions.h"
 
 #include "roomkey/KeyFile.h"
 

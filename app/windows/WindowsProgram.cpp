@@ -1,0 +1,49 @@
+#include "app/windows/WindowsProgram.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "app/windows/StartLine.h"
+#include "platform/Log.h"
+
+namespace zorvi {
+
+int WindowsProgram::run(HINSTANCE instance, int showCommand) {
+  logProgramStart(log_.path());
+  roomKey_.emplace();
+  const int exitCode = roomKey_->refused() ? 1 : runWindow(instance, showCommand);
+  // Everything but the log is gone before the last line, as anything going may still record.
+  parts_.reset();
+  window_.reset();
+  com_.reset();
+  roomKey_.reset();
+  logEvent("program", "ended with exit code " + std::to_string(exitCode));
+  return exitCode;
+}
+
+int WindowsProgram::runWindow(HINSTANCE instance, int showCommand) {
+  com_.emplace();
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  KeyedRoom* keyedRoom = roomKey_->keyedRoom();
+  window_.emplace(keyedRoom != nullptr);
+  if (!window_->create(instance)) {
+    logEvent("program", "the main window could not be created");
+    return 1;
+  }
+  parts_ = std::make_unique<ProgramParts>(*window_, keyedRoom);
+  window_->wire(parts_.get());
+  parts_->start();
+  window_->show(showCommand);
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
+
+}  // namespace zorvi

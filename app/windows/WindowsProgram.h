@@ -1,0 +1,41 @@
+#pragma once
+// The Windows program's composition root: it owns every part of a run, made in the order its
+// members are declared and gone in the reverse one. The log comes first and goes last, since every
+// part records into it; the room key is settled before anything opens a socket; COM and the common
+// controls come before the window, the window before the parts that show in it, and the parts go
+// before the window object they report to.
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+
+#include "app/windows/ComApartment.h"
+#include "app/windows/ProgramParts.h"
+#include "console/win32/MainWindow.h"
+#include "console/win32/ProgramRoomKey.h"
+#include "diagnostics/win32/ProgramLog.h"
+
+namespace zorvi {
+
+class WindowsProgram {
+ public:
+  WindowsProgram() = default;
+  WindowsProgram(const WindowsProgram&) = delete;
+  WindowsProgram& operator=(const WindowsProgram&) = delete;
+
+  // The whole run, until the window is gone. Exit code 0; 1 when the key file is refused or the
+  // window cannot be created.
+  int run(HINSTANCE instance, int showCommand);
+
+ private:
+  int runWindow(HINSTANCE instance, int showCommand);
+
+  ProgramLog log_;
+  std::optional<ProgramRoomKey> roomKey_;
+  std::optional<ComApartment> com_;
+  std::optional<MainWindow> window_;
+  std::unique_ptr<ProgramParts> parts_;
+};
+
+}  // namespace zorvi
