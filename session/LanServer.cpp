@@ -2,10 +2,11 @@
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <chrono>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "platform/Log.h"
@@ -39,13 +40,35 @@ void allowRestartOverOldConnections(asio::ip::tcp::acceptor& acceptor, std::erro
 // Network-side state of one open period of the server. Its socket work runs on the network thread;
 // the table is also read by senders on any thread.
 struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening> {
-  Listening(asio::io_context& context, GuiThread& gui, LanServerEvents& serverEvents, KeyedRoom* keyed)
+  Listening(asio::io_context& context, std::shared_ptr<EventGate> eventGate, LanServerEvents& serverEvents,
+            KeyedRoom* keyed)
       : acceptor(context),
         retryTimer(context),
         writeStarts(std::make_shared<WriteStarts>(context.get_executor())),
-        gate(std::make_shared<EventGate>(gui)),
+        gate(std::move(eventGate)),
         events(serverEvents),
         keyedRoom(keyed) {}
+
+  // GUI thread, before start.
+  std::error_code bind(std::uint16_t requested) {
+    std::error_code error;
+    acceptor.open(asio::ip::tcp::v4(), error);
+    if (!error) {
+      allowRestartOverOldConnections(acceptor, error);
+    }
+    if (!error) {
+      acceptor.bind(asio::ip::tcp::endpoint(asio::ip::address_v4::any(), requested), error);
+    }
+    if (!error) {
+      acceptor.listen(asio::socket_base::max_listen_connections, error);
+    }
+    if (!error) {
+      port = acceptor.local_endpoint(error).port();
+    }
+    return error;
+  }
+
+  void start() { acceptNext(); }
 
   void acceptNext() {
     acceptor.async_accept([self = shared_from_this()](const std::error_code& error, asio::ip::tcp::socket socket) {
@@ -139,7 +162,7 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
     return entry == table.end() ? nullptr : entry->second;
   }
 
-  void shutDown() {
+  void stop() {
     closed = true;
     std::error_code ignored;
     acceptor.close(ignored);
@@ -160,69 +183,33 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
   const std::shared_ptr<EventGate> gate;
   LanServerEvents& events;
   KeyedRoom* const keyedRoom;
-  bool closed = false;  // network thread only
+  std::uint16_t port = 0;  // once bound
+  bool closed = false;     // network thread only
 
   std::mutex tableMutex;
   std::map<ClientId, std::shared_ptr<StreamConnection>> table;
 };
 
 LanServer::LanServer(NetworkService& network, GuiThread& gui, LanServerEvents& events)
-    : network_(network), gui_(gui), events_(events) {}
+    : network_(network), events_(events), lifecycle_(network, gui) {}
 
-LanServer::~LanServer() { close(); }
+LanServer::~LanServer() = default;
 
-bool LanServer::open(std::uint16_t port) {
-  if (isOpen()) {
-    return true;
-  }
-  auto listening = std::make_shared<Listening>(network_.context(), gui_, events_, network_.keyedRoom());
-  asio::ip::tcp::acceptor& acceptor = listening->acceptor;
-  std::error_code error;
-  acceptor.open(asio::ip::tcp::v4(), error);
-  if (!error) {
-    allowRestartOverOldConnections(acceptor, error);
-  }
-  if (!error) {
-    acceptor.bind(asio::ip::tcp::endpoint(asio::ip::address_v4::any(), port), error);
-  }
-  if (!error) {
-    acceptor.listen(asio::socket_base::max_listen_connections, error);
-  }
-  std::uint16_t bound = 0;
-  if (!error) {
-    bound = acceptor.local_endpoint(error).port();
-  }
-  if (error) {
-    return false;
-  }
-  {
-    const std::lock_guard lock(listeningMutex_);
-    listening_ = listening;
-  }
-  port_ = bound;
-  asio::post(network_.context(), [listening] { listening->acceptNext(); });
-  return true;
+OpenResult LanServer::open(std::uint16_t port) {
+  return lifecycle_.open(port, [&](std::shared_ptr<EventGate> gate) {
+    return std::make_shared<Listening>(network_.context(), std::move(gate), events_, network_.keyedRoom());
+  });
 }
 
-void LanServer::close() {
-  std::shared_ptr<Listening> listening;
-  {
-    const std::lock_guard lock(listeningMutex_);
-    listening = std::move(listening_);
-  }
-  port_ = 0;
-  if (listening) {
-    listening->gate->close();
-    asio::post(network_.context(), [listening] { listening->shutDown(); });
-  }
+void LanServer::close() { lifecycle_.close(); }
+
+std::uint16_t LanServer::port() const {
+  const std::shared_ptr<Listening> listening = lifecycle_.running();
+  return listening ? listening->port : 0;
 }
 
 bool LanServer::send(const ClientId& client, std::string_view text, std::optional<int> waitSeconds) {
-  std::shared_ptr<Listening> listening;
-  {
-    const std::lock_guard lock(listeningMutex_);
-    listening = listening_;
-  }
+  const std::shared_ptr<Listening> listening = lifecycle_.running();
   if (!listening) {
     return false;
   }

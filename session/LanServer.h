@@ -4,12 +4,11 @@
 // they happened. Create, open, close and destroy it on the GUI thread.
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "session/EndpointLifecycle.h"
 #include "session/LanTypes.h"
 
 namespace zorvi {
@@ -40,16 +39,16 @@ class LanServer {
   LanServer& operator=(const LanServer&) = delete;
 
   // Binds `port` on all local IPv4 addresses and listens with the system's maximum backlog (port 0:
-  // any free port). When the port is taken (another instance runs) the server stays closed and
-  // false is returned; nothing is shown. Opening an open server changes nothing.
-  bool open(std::uint16_t port = PORT_LAN);
+  // any free port). When the port is taken (another instance runs) the server stays closed and the
+  // result carries the system's reason; nothing is shown. Opening an open server changes nothing.
+  OpenResult open(std::uint16_t port = PORT_LAN);
 
   // Stops listening and closes every connection. No event follows, not even ones already queued.
   void close();
 
-  bool isOpen() const { return port_ != 0; }
+  bool isOpen() const { return port() != 0; }
   // The bound port; 0 while closed.
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const;
 
   // Any thread except the network thread. Queues `text` whole on the connection named `client`
   // (see StreamConnection: bounded queue, optional wait for room in whole seconds). False, with
@@ -60,11 +59,8 @@ class LanServer {
   struct Listening;
 
   NetworkService& network_;
-  GuiThread& gui_;
   LanServerEvents& events_;
-  std::uint16_t port_ = 0;
-  mutable std::mutex listeningMutex_;  // send reads listening_ from any thread
-  std::shared_ptr<Listening> listening_;
+  EndpointLifecycle<Listening> lifecycle_;
 };
 
 }  // namespace zorvi
