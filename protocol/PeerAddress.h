@@ -1,7 +1,8 @@
 #pragma once
 // A machine's end of a TCP connection: its IPv4 address and port. The program's handle on a
 // connection it accepted, made once when the connection is accepted and compared and ordered as a
-// value from then on; its text ("192.168.1.20:50211") is made only where a person reads it.
+// value from then on; its text ("192.168.1.20:50211") is made only where a person reads it. It
+// lives here, below the sessions and the input broadcast, because both pass it.
 
 #include <compare>
 #include <cstdint>

@@ -27,13 +27,13 @@ void LanMachine::open() {
   }
 }
 
-void LanMachine::clientEntered(const ClientId& client) { controller_.clientEntered(client); }
+void LanMachine::clientEntered(const PeerAddress& client) { controller_.clientEntered(client); }
 
-void LanMachine::dataArrived(const ClientId& client, const std::string& bytes) {
+void LanMachine::dataArrived(const PeerAddress& client, const std::string& bytes) {
   controller_.dataArrived(client, bytes);
 }
 
-void LanMachine::clientLeft(const ClientId& client) { controller_.clientLeft(client); }
+void LanMachine::clientLeft(const PeerAddress& client) { controller_.clientLeft(client); }
 
 void LanMachine::connectFinished(bool connected) { discovery_.connectFinished(connected); }
 

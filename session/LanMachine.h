@@ -44,9 +44,9 @@ class LanMachine final : private LanServerEvents, private LanClientEvents, priva
   LanDiscovery& discovery() { return discovery_; }
 
  private:
-  void clientEntered(const ClientId& client) override;
-  void dataArrived(const ClientId& client, const std::string& bytes) override;
-  void clientLeft(const ClientId& client) override;
+  void clientEntered(const PeerAddress& client) override;
+  void dataArrived(const PeerAddress& client, const std::string& bytes) override;
+  void clientLeft(const PeerAddress& client) override;
   void connectFinished(bool connected) override;
   void dataArrived(const std::string& bytes) override;
   void connectionClosed() override;

@@ -19,9 +19,8 @@ namespace {
 
 constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{100};
 
-ClientId clientIdOf(const asio::ip::tcp::endpoint& peer) {
-  return peer.address().to_string() + ":" + std::to_string(peer.port());
-}
+// The acceptor is IPv4 only, so every peer it names has an IPv4 address.
+PeerAddress peerOf(const asio::ip::tcp::endpoint& peer) { return {peer.address().to_v4().to_uint(), peer.port()}; }
 
 // On POSIX a restarted program must be able to listen while old connections sit in TIME_WAIT. On
 // Windows the same option would let a second instance listen on the port too, and Windows never
@@ -98,8 +97,8 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
     if (error) {
       return;  // gone before it could be named: closed with `socket`, no event
     }
-    const ClientId client = clientIdOf(peer);
-    logEvent("network", "accepted a connection from " + client);
+    const PeerAddress client = peerOf(peer);
+    logEvent("network", "accepted a connection from " + client.text());
     auto connection =
         std::make_shared<StreamConnection>(std::move(socket), writeStarts, keyedRoom, ConnectionSide::Accepting);
     std::shared_ptr<StreamConnection> displaced;
@@ -111,7 +110,7 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
     if (displaced) {
       // The peer's address and port came back while the old connection looked open: that one is
       // dead. It leaves before the new one enters, so the handlers never see one name twice.
-      logEvent("network", "the connection from " + client + " is replaced by a new one from the same port");
+      logEvent("network", "the connection from " + client.text() + " is replaced by a new one from the same port");
       const bool entered = displaced->isReady();
       displaced->stop();
       if (entered) {
@@ -138,7 +137,7 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
         });
   }
 
-  void forget(const ClientId& client, const StreamConnection* ended, bool entered) {
+  void forget(const PeerAddress& client, const StreamConnection* ended, bool entered) {
     {
       const std::lock_guard lock(tableMutex);
       const auto entry = table.find(client);
@@ -152,11 +151,11 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
     }
   }
 
-  void deliverLeft(const ClientId& client) {
+  void deliverLeft(const PeerAddress& client) {
     gate->deliver([&serverEvents = events, client] { serverEvents.clientLeft(client); });
   }
 
-  std::shared_ptr<StreamConnection> find(const ClientId& client) {
+  std::shared_ptr<StreamConnection> find(const PeerAddress& client) {
     const std::lock_guard lock(tableMutex);
     const auto entry = table.find(client);
     return entry == table.end() ? nullptr : entry->second;
@@ -167,7 +166,7 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
     std::error_code ignored;
     acceptor.close(ignored);
     retryTimer.cancel();
-    std::map<ClientId, std::shared_ptr<StreamConnection>> connections;
+    std::map<PeerAddress, std::shared_ptr<StreamConnection>> connections;
     {
       const std::lock_guard lock(tableMutex);
       connections.swap(table);
@@ -187,7 +186,7 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
   bool closed = false;     // network thread only
 
   std::mutex tableMutex;
-  std::map<ClientId, std::shared_ptr<StreamConnection>> table;
+  std::map<PeerAddress, std::shared_ptr<StreamConnection>> table;
 };
 
 LanServer::LanServer(NetworkService& network, GuiThread& gui, LanServerEvents& events)
@@ -208,7 +207,7 @@ std::uint16_t LanServer::port() const {
   return listening ? listening->port : 0;
 }
 
-bool LanServer::send(const ClientId& client, std::string_view text, std::optional<int> waitSeconds) {
+bool LanServer::send(const PeerAddress& client, std::string_view text, std::optional<int> waitSeconds) {
   const std::shared_ptr<Listening> listening = lifecycle_.running();
   if (!listening) {
     return false;

@@ -1,13 +1,14 @@
 #pragma once
 // The TCP listening endpoint: accepts connections on all local IPv4 addresses and names each by
-// its ClientId. Socket work runs on the network thread; events run on the GUI thread, in the order
-// they happened. Create, open, close and destroy it on the GUI thread.
+// its peer's address (PeerAddress). Socket work runs on the network thread; events run on the GUI
+// thread, in the order they happened. Create, open, close and destroy it on the GUI thread.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "protocol/PeerAddress.h"
 #include "session/EndpointLifecycle.h"
 #include "session/LanTypes.h"
 
@@ -22,11 +23,11 @@ class LanServerEvents {
  public:
   virtual ~LanServerEvents() = default;
   // The connection is in the table: send to `client` works from now on.
-  virtual void clientEntered(const ClientId& client) = 0;
+  virtual void clientEntered(const PeerAddress& client) = 0;
   // Bytes exactly as read; message boundaries are not kept.
-  virtual void dataArrived(const ClientId& client, const std::string& bytes) = 0;
+  virtual void dataArrived(const PeerAddress& client, const std::string& bytes) = 0;
   // The peer closed (or the connection failed); `client` is already out of the table.
-  virtual void clientLeft(const ClientId& client) = 0;
+  virtual void clientLeft(const PeerAddress& client) = 0;
 };
 
 class LanServer {
@@ -50,10 +51,10 @@ class LanServer {
   // The bound port; 0 while closed.
   std::uint16_t port() const;
 
-  // Any thread except the network thread. Queues `text` whole on the connection named `client`
-  // (see StreamConnection: bounded queue, optional wait for room in whole seconds). False, with
-  // nothing written, when no open connection has that ClientId. Zero bytes to an open one: true.
-  bool send(const ClientId& client, std::string_view text, std::optional<int> waitSeconds = {});
+  // Any thread except the network thread. Queues `text` whole on the connection of `client` (see
+  // StreamConnection: bounded queue, optional wait for room in whole seconds). False, with nothing
+  // written, when no open connection has that peer. Zero bytes to an open one: true.
+  bool send(const PeerAddress& client, std::string_view text, std::optional<int> waitSeconds = {});
 
  private:
   struct Listening;

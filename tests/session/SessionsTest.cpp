@@ -108,7 +108,7 @@ TEST_F(Sessions, AProfileRequestIsAnsweredBeforeTheInputsAfterItInTheSameRead) {
   answerScan(*machine);
   machine->local.log.clear();
 
-  const ClientId id = controller->clients.row(0).clientId();
+  const PeerAddress id = controller->clients.row(0).peer;
   const std::string block = MessageCodec::wrap(profileRequestBody()) +
                             MessageCodec::wrap(inputBody({0.5f, 0.5f, "键盘 A键   按下"})) +
                             MessageCodec::wrap(inputBody({0.5f, 0.5f, "键盘 A键   放开"}));
@@ -122,7 +122,7 @@ TEST_F(Sessions, InputArrivingWhileTheProfileIsBuiltIsReplayedAtOnce) {
   auto machine = controlledMachine("dave");
   answerScan(*machine);
   machine->local.log.clear();
-  const ClientId id = controller->clients.row(0).clientId();
+  const PeerAddress id = controller->clients.row(0).peer;
 
   machine->local.whileBuilding = [&] {
     controller->lan.server().send(id, MessageCodec::wrap(inputBody({0.1f, 0.1f, "鼠标 左键按下"})));
