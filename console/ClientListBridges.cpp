@@ -2,14 +2,14 @@
 
 namespace zorvi {
 
-std::vector<std::string> TickedRowTargets::tickedClientIds() {
-  std::vector<std::string> ids;
+std::vector<PeerAddress> TickedRowTargets::tickedPeers() {
+  std::vector<PeerAddress> peers;
   for (const ClientRow& row : *clients_.snapshot()) {
     if (row.ticked) {
-      ids.push_back(row.clientId());
+      peers.push_back(row.peer);
     }
   }
-  return ids;
+  return peers;
 }
 
 }  // namespace zorvi

@@ -2,6 +2,7 @@
 // The client list and the listener as the input broadcast and the export see them.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/ExcelExport.h"
@@ -11,11 +12,11 @@
 
 namespace zorvi {
 
-// The ticked rows' ClientIds, read from one snapshot: safe on the broadcast thread.
+// The ticked rows' connections, read from one snapshot: safe on the broadcast thread.
 class TickedRowTargets final : public BroadcastTargets {
  public:
   explicit TickedRowTargets(const ClientList& clients) : clients_(clients) {}
-  std::vector<std::string> tickedClientIds() override;
+  std::vector<PeerAddress> tickedPeers() override;
 
  private:
   const ClientList& clients_;
@@ -26,9 +27,7 @@ class TickedRowTargets final : public BroadcastTargets {
 class ServerInputSender final : public InputSender {
  public:
   explicit ServerInputSender(LanServer& server) : server_(server) {}
-  bool send(std::string_view clientId, std::string_view message) override {
-    return server_.send(ClientId(clientId), message);
-  }
+  bool send(const PeerAddress& peer, std::string_view message) override { return server_.send(peer, message); }
 
  private:
   LanServer& server_;

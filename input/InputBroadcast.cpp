@@ -56,17 +56,17 @@ void InputBroadcast::run() {
 }
 
 void InputBroadcast::sendPass(const Pass& pass) {
-  const std::vector<std::string> clientIds = targets_.tickedClientIds();
-  if (clientIds.empty()) {
+  const std::vector<PeerAddress> peers = targets_.tickedPeers();
+  if (peers.empty()) {
     return;
   }
   // One envelope per event: every machine gets the same bytes, stamped when the pass began.
   const std::string message = MessageCodec::wrap(inputBody(pass.event));
-  for (const std::string& clientId : clientIds) {
+  for (const PeerAddress& peer : peers) {
     if (passStopped(pass.sequence)) {
       return;
     }
-    sender_.send(clientId, message);
+    sender_.send(peer, message);
   }
 }
 

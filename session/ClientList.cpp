@@ -2,11 +2,9 @@
 
 namespace zorvi {
 
-std::string ClientRow::clientId() const { return cells[COLUMN_ADDRESS] + ":" + cells[COLUMN_PORT]; }
-
-std::optional<std::size_t> ClientList::findAddress(std::string_view address) const {
+std::optional<std::size_t> ClientList::findAddress(std::uint32_t address) const {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].cells[COLUMN_ADDRESS] == address) {
+    if (rows_[i].peer.address == address) {
       return i;
     }
   }
@@ -21,11 +19,12 @@ void ClientList::appendRow(ClientRow row) {
   }
 }
 
-void ClientList::setCell(std::size_t index, std::size_t column, std::string text) {
-  if (index >= rows_.size() || column >= CLIENT_LIST_COLUMN_COUNT) {
+void ClientList::setPeer(std::size_t index, const PeerAddress& peer) {
+  if (index >= rows_.size()) {
     return;
   }
-  rows_[index].cells[column] = std::move(text);
+  rows_[index].peer = peer;
+  rows_[index].cells[COLUMN_PORT] = peer.portText();
   publish();
   if (observer_ != nullptr) {
     observer_->rowChanged(index, rows_[index]);

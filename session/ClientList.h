@@ -1,17 +1,20 @@
 #pragma once
-// The controller's table of machines: one row per machine address, eleven text columns and a tick
-// per row. The GUI thread owns it and is the only writer; the list view mirrors it through the
+// The controller's table of machines: one row per machine address, the connection its sends go
+// to, eleven text columns and a tick per row. The GUI thread owns it and is the only writer; the list view mirrors it through the
 // observer and feeds the operator's tick changes back with setTicked. Other threads (the input
 // broadcast) read consistent snapshots and never touch the window.
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "protocol/PeerAddress.h"
 
 namespace zorvi {
 
@@ -24,11 +27,10 @@ inline constexpr std::size_t COLUMN_ADDRESS = 0;
 inline constexpr std::size_t COLUMN_PORT = 1;
 
 struct ClientRow {
-  std::array<std::string, CLIENT_LIST_COLUMN_COUNT> cells;
+  PeerAddress peer;  // the connection to this machine, where its sends go
+  std::array<std::string, CLIENT_LIST_COLUMN_COUNT> cells;  // as shown: the peer's address and port first
   bool ticked = false;
 
-  // "address:port", the handle for sending to this machine.
-  std::string clientId() const;
   bool operator==(const ClientRow&) const = default;
 };
 
@@ -48,9 +50,11 @@ class ClientList {
   // Called on the GUI thread.
   std::size_t rowCount() const { return rows_.size(); }
   const ClientRow& row(std::size_t index) const { return rows_.at(index); }
-  std::optional<std::size_t> findAddress(std::string_view address) const;
+  // The row of the machine at `address` (a PeerAddress's), whichever its port.
+  std::optional<std::size_t> findAddress(std::uint32_t address) const;
   void appendRow(ClientRow row);
-  void setCell(std::size_t index, std::size_t column, std::string text);
+  // The machine's sends go to `peer` from now on, and the port column shows its port.
+  void setPeer(std::size_t index, const PeerAddress& peer);
   void removeRow(std::size_t index);
   void setTicked(std::size_t index, bool ticked);
   void setObserver(ClientListObserver* observer) { observer_ = observer; }

@@ -3,18 +3,18 @@
 #include "protocol/MessageCodec.h"
 #include "protocol/MessageKinds.h"
 #include "protocol/Payloads.h"
-#include "protocol/TextPrimitives.h"
 
 namespace zorvi {
 namespace {
 
 // The row a profile makes: address and port, then the fields in column order (the system
 // version, fifth on the wire, is the last column).
-ClientRow rowFor(const std::string& address, const std::string& port, const MachineProfile& profile) {
+ClientRow rowFor(const PeerAddress& client, const MachineProfile& profile) {
   ClientRow row;
-  row.cells = {address,        port,         profile.userName, profile.serialNumber, profile.cpu,
-               profile.memory, profile.gpuName, profile.bios,  profile.gpuDriver,    profile.vbios,
-               profile.osVersion};
+  row.peer = client;
+  row.cells = {client.addressText(), client.portText(), profile.userName,  profile.serialNumber,
+               profile.cpu,          profile.memory,    profile.gpuName,   profile.bios,
+               profile.gpuDriver,    profile.vbios,     profile.osVersion};
   return row;
 }
 
@@ -24,13 +24,13 @@ ControllerSession::ControllerSession(LanServer& server, SessionView& view, Clien
                                      ControlledSession& controlled)
     : server_(server), view_(view), clients_(clients), controlled_(controlled) {}
 
-void ControllerSession::clientEntered(const ClientId& client) {
+void ControllerSession::clientEntered(const PeerAddress& client) {
   streams_[client] = ReceiveStream();
   server_.send(client, MessageCodec::wrap(profileRequestBody()));
   view_.setConnectionStatus(TEXT_THIS_IS_SERVER);
 }
 
-void ControllerSession::dataArrived(const ClientId& client, std::string_view bytes) {
+void ControllerSession::dataArrived(const PeerAddress& client, std::string_view bytes) {
   const auto stream = streams_.find(client);
   if (stream == streams_.end()) {
     return;
@@ -48,26 +48,21 @@ void ControllerSession::dataArrived(const ClientId& client, std::string_view byt
   }
 }
 
-void ControllerSession::listProfile(const ClientId& client, std::string_view payload) {
-  const MachineProfile profile = readProfilePayload(payload);
-  const std::vector<std::string> addressAndPort = splitText(client, ":");
-  if (addressAndPort.size() < 2) {
-    return;
-  }
-  if (const auto row = clients_.findAddress(addressAndPort[0])) {
+void ControllerSession::listProfile(const PeerAddress& client, std::string_view payload) {
+  if (const auto row = clients_.findAddress(client.address)) {
     // The same machine through a newer connection: later sends go to it; the row keeps its values.
-    clients_.setCell(*row, COLUMN_PORT, addressAndPort[1]);
+    clients_.setPeer(*row, client);
     return;
   }
-  clients_.appendRow(rowFor(addressAndPort[0], addressAndPort[1], profile));
+  clients_.appendRow(rowFor(client, readProfilePayload(payload)));
 }
 
-void ControllerSession::clientLeft(const ClientId& client) {
+void ControllerSession::clientLeft(const PeerAddress& client) {
   streams_.erase(client);
   // Only the row of this very connection goes: after a re-scan the machine's older connection may
   // close after its newer one has been listed, and the machine is still there.
   for (std::size_t i = 0; i < clients_.rowCount(); ++i) {
-    if (clients_.row(i).clientId() == client) {
+    if (clients_.row(i).peer == client) {
       clients_.removeRow(i);
       break;
     }
@@ -81,7 +76,7 @@ void ControllerSession::sendOperatorText() {
   const std::string message = MessageCodec::wrap(operatorTextBody(view_.messageText()));
   for (const ClientRow& row : *clients_.snapshot()) {
     if (row.ticked) {
-      server_.send(row.clientId(), message);
+      server_.send(row.peer, message);
     }
   }
 }

@@ -21,21 +21,21 @@ class ControllerSession {
  public:
   ControllerSession(LanServer& server, SessionView& view, ClientList& clients, ControlledSession& controlled);
 
-  void clientEntered(const ClientId& client);
-  void dataArrived(const ClientId& client, std::string_view bytes);
-  void clientLeft(const ClientId& client);
+  void clientEntered(const PeerAddress& client);
+  void dataArrived(const PeerAddress& client, std::string_view bytes);
+  void clientLeft(const PeerAddress& client);
 
   // The button "服务器发送": the text of the message box to every ticked row.
   void sendOperatorText();
 
  private:
-  void listProfile(const ClientId& client, std::string_view payload);
+  void listProfile(const PeerAddress& client, std::string_view payload);
 
   LanServer& server_;
   SessionView& view_;
   ClientList& clients_;
   ControlledSession& controlled_;
-  std::map<ClientId, ReceiveStream> streams_;
+  std::map<PeerAddress, ReceiveStream> streams_;
 };
 
 }  // namespace zorvi

@@ -3,9 +3,10 @@
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "platform/Log.h"
@@ -18,19 +19,21 @@ namespace zorvi {
 // One connect and, once it succeeds, the connection it made. Socket work on the network thread;
 // send from any thread.
 struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
-  Attempt(asio::io_context& context, GuiThread& gui, LanClientEvents& clientEvents, std::chrono::milliseconds bound,
-          KeyedRoom* keyed)
+  Attempt(asio::io_context& context, std::shared_ptr<EventGate> eventGate, LanClientEvents& clientEvents,
+          std::chrono::milliseconds bound, KeyedRoom* keyed, std::string targetHost, std::uint16_t targetPort)
       : resolver(context),
         socket(context),
         deadline(context),
         writeStarts(std::make_shared<WriteStarts>(context.get_executor())),
-        gate(std::make_shared<EventGate>(gui)),
+        gate(std::move(eventGate)),
         events(clientEvents),
         connectBound(bound),
-        keyedRoom(keyed) {}
+        keyedRoom(keyed),
+        host(std::move(targetHost)),
+        port(targetPort),
+        target(host + ":" + std::to_string(port)) {}
 
-  void start(const std::string& host, std::uint16_t port) {
-    target = host + ":" + std::to_string(port);
+  void start() {
     deadline.expires_after(connectBound);
     deadline.async_wait([self = shared_from_this()](const std::error_code& cancelled) {
       if (!cancelled && !self->finished) {
@@ -109,7 +112,7 @@ struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
         handshakeBound);
   }
 
-  void abandon() {
+  void stop() {
     if (!finished) {
       finished = true;
       deadline.cancel();
@@ -144,8 +147,10 @@ struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
   LanClientEvents& events;
   const std::chrono::milliseconds connectBound;
   KeyedRoom* const keyedRoom;
-  bool finished = false;  // network thread only
-  std::string target;     // "host:port", for the log
+  const std::string host;  // dotted IPv4 text or a host name
+  const std::uint16_t port;
+  const std::string target;  // "host:port", for the log
+  bool finished = false;     // network thread only
 
   std::mutex connectionMutex;
   std::shared_ptr<StreamConnection> connection;
@@ -153,39 +158,22 @@ struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
 
 LanClient::LanClient(NetworkService& network, GuiThread& gui, LanClientEvents& events,
                      std::chrono::milliseconds connectBound)
-    : network_(network), gui_(gui), events_(events), connectBound_(connectBound) {}
+    : network_(network), events_(events), connectBound_(connectBound), lifecycle_(network, gui) {}
 
-LanClient::~LanClient() { disconnect(); }
+LanClient::~LanClient() = default;
 
 void LanClient::connect(const std::string& host, std::uint16_t port) {
-  disconnect();
-  auto attempt = std::make_shared<Attempt>(network_.context(), gui_, events_, connectBound_, network_.keyedRoom());
-  {
-    const std::lock_guard lock(attemptMutex_);
-    attempt_ = attempt;
-  }
-  asio::post(network_.context(), [attempt, host, port] { attempt->start(host, port); });
+  lifecycle_.restart([&](std::shared_ptr<EventGate> gate) {
+    return std::make_shared<Attempt>(network_.context(), std::move(gate), events_, connectBound_, network_.keyedRoom(),
+                                     host, port);
+  });
 }
 
 bool LanClient::send(std::string_view text, std::optional<int> waitSeconds) {
-  std::shared_ptr<Attempt> attempt;
-  {
-    const std::lock_guard lock(attemptMutex_);
-    attempt = attempt_;
-  }
+  const std::shared_ptr<Attempt> attempt = lifecycle_.running();
   return attempt && attempt->send(text, waitSeconds);
 }
 
-void LanClient::disconnect() {
-  std::shared_ptr<Attempt> attempt;
-  {
-    const std::lock_guard lock(attemptMutex_);
-    attempt = std::move(attempt_);
-  }
-  if (attempt) {
-    attempt->gate->close();
-    asio::post(network_.context(), [attempt] { attempt->abandon(); });
-  }
-}
+void LanClient::disconnect() { lifecycle_.close(); }
 
 }  // namespace zorvi

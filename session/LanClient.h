@@ -5,12 +5,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "session/EndpointLifecycle.h"
 #include "session/LanTypes.h"
 
 namespace zorvi {
@@ -59,11 +58,9 @@ class LanClient {
   struct Attempt;
 
   NetworkService& network_;
-  GuiThread& gui_;
   LanClientEvents& events_;
   const std::chrono::milliseconds connectBound_;
-  mutable std::mutex attemptMutex_;  // send reads attempt_ from any thread
-  std::shared_ptr<Attempt> attempt_;
+  EndpointLifecycle<Attempt> lifecycle_;
 };
 
 }  // namespace zorvi

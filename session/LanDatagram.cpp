@@ -7,6 +7,7 @@
 #include <asio/steady_timer.hpp>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -42,16 +43,35 @@ std::optional<asio::ip::address_v4> resolveAddress(asio::io_context& context, co
 // only. In a keyed room every datagram goes out sealed, and only sealed ones with the room's tag,
 // seen for the first time, come in.
 struct LanDatagram::Bound : std::enable_shared_from_this<LanDatagram::Bound> {
-  Bound(asio::io_context& context, GuiThread& gui, LanDatagramEvents& datagramEvents, KeyedRoom* keyed)
+  Bound(asio::io_context& context, std::shared_ptr<EventGate> eventGate, LanDatagramEvents& datagramEvents,
+        KeyedRoom* keyed)
       : socket(context),
         retryTimer(context),
-        gate(std::make_shared<EventGate>(gui)),
+        gate(std::move(eventGate)),
         events(datagramEvents),
         keyedRoom(keyed) {
     if (keyedRoom != nullptr) {
       seal.emplace(keyedRoom->crypto(), keyedRoom->key().datagramKey);
     }
   }
+
+  // GUI thread, before start.
+  std::error_code bind(std::uint16_t requested) {
+    std::error_code error;
+    socket.open(asio::ip::udp::v4(), error);
+    if (!error) {
+      socket.bind(asio::ip::udp::endpoint(asio::ip::address_v4::any(), requested), error);
+    }
+    if (!error) {
+      socket.set_option(asio::socket_base::broadcast(true), error);
+    }
+    if (!error) {
+      port = socket.local_endpoint(error).port();
+    }
+    return error;
+  }
+
+  void start() { receiveNext(); }
 
   // Network thread: the datagram's text, or nothing when the room key refuses it.
   std::optional<std::string> admit(std::string_view bytes) {
@@ -124,7 +144,7 @@ struct LanDatagram::Bound : std::enable_shared_from_this<LanDatagram::Bound> {
     return !error;
   }
 
-  void shutDown() {
+  void stop() {
     closed = true;
     std::error_code ignored;
     socket.close(ignored);
@@ -139,63 +159,31 @@ struct LanDatagram::Bound : std::enable_shared_from_this<LanDatagram::Bound> {
   std::optional<DatagramSeal> seal;  // sealing from any thread; opening on the network thread
   std::array<char, 65536> buffer{};  // the largest datagram
   asio::ip::udp::endpoint sender;
-  bool closed = false;  // network thread only
+  std::uint16_t port = 0;  // once bound
+  bool closed = false;     // network thread only
   ReadBacklog backlog;
 };
 
 LanDatagram::LanDatagram(NetworkService& network, GuiThread& gui, LanDatagramEvents& events)
-    : network_(network), gui_(gui), events_(events) {}
+    : network_(network), events_(events), lifecycle_(network, gui) {}
 
-LanDatagram::~LanDatagram() { close(); }
+LanDatagram::~LanDatagram() = default;
 
-bool LanDatagram::open(std::uint16_t port) {
-  if (isOpen()) {
-    return true;
-  }
-  auto bound = std::make_shared<Bound>(network_.context(), gui_, events_, network_.keyedRoom());
-  std::error_code error;
-  bound->socket.open(asio::ip::udp::v4(), error);
-  if (!error) {
-    bound->socket.bind(asio::ip::udp::endpoint(asio::ip::address_v4::any(), port), error);
-  }
-  if (!error) {
-    bound->socket.set_option(asio::socket_base::broadcast(true), error);
-  }
-  std::uint16_t boundPort = 0;
-  if (!error) {
-    boundPort = bound->socket.local_endpoint(error).port();
-  }
-  if (error) {
-    return false;
-  }
-  {
-    const std::lock_guard lock(boundMutex_);
-    bound_ = bound;
-  }
-  port_ = boundPort;
-  asio::post(network_.context(), [bound] { bound->receiveNext(); });
-  return true;
+OpenResult LanDatagram::open(std::uint16_t port) {
+  return lifecycle_.open(port, [&](std::shared_ptr<EventGate> gate) {
+    return std::make_shared<Bound>(network_.context(), std::move(gate), events_, network_.keyedRoom());
+  });
 }
 
-void LanDatagram::close() {
-  std::shared_ptr<Bound> bound;
-  {
-    const std::lock_guard lock(boundMutex_);
-    bound = std::move(bound_);
-  }
-  port_ = 0;
-  if (bound) {
-    bound->gate->close();
-    asio::post(network_.context(), [bound] { bound->shutDown(); });
-  }
+void LanDatagram::close() { lifecycle_.close(); }
+
+std::uint16_t LanDatagram::port() const {
+  const std::shared_ptr<Bound> bound = lifecycle_.running();
+  return bound ? bound->port : 0;
 }
 
 bool LanDatagram::send(const std::string& address, std::uint16_t port, std::string_view text) {
-  std::shared_ptr<Bound> bound;
-  {
-    const std::lock_guard lock(boundMutex_);
-    bound = bound_;
-  }
+  const std::shared_ptr<Bound> bound = lifecycle_.running();
   if (!bound) {
     return false;
   }

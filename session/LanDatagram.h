@@ -6,11 +6,10 @@
 // Create, open, close and destroy it on the GUI thread.
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "session/EndpointLifecycle.h"
 #include "session/LanTypes.h"
 
 namespace zorvi {
@@ -36,16 +35,16 @@ class LanDatagram {
   LanDatagram& operator=(const LanDatagram&) = delete;
 
   // Binds `port` (0: any free port) without address reuse, so while another instance holds the
-  // port this one stays closed and false is returned; nothing is shown. Opening an open endpoint
-  // changes nothing.
-  bool open(std::uint16_t port = PORT_LAN);
+  // port this one stays closed and the result carries the system's reason; nothing is shown.
+  // Opening an open endpoint changes nothing.
+  OpenResult open(std::uint16_t port = PORT_LAN);
 
   // Stops receiving and closes the socket. No event follows, not even ones already queued.
   void close();
 
-  bool isOpen() const { return port_ != 0; }
+  bool isOpen() const { return port() != 0; }
   // The bound port; 0 while closed.
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const;
 
   // Any thread except the network thread; blocks while a host name is looked up. Sends `text` as
   // one datagram to `address` (dotted IPv4 text, else a host name) and `port`. False when closed,
@@ -56,11 +55,8 @@ class LanDatagram {
   struct Bound;
 
   NetworkService& network_;
-  GuiThread& gui_;
   LanDatagramEvents& events_;
-  std::uint16_t port_ = 0;
-  mutable std::mutex boundMutex_;  // send reads bound_ from any thread
-  std::shared_ptr<Bound> bound_;
+  EndpointLifecycle<Bound> lifecycle_;
 };
 
 }  // namespace zorvi

@@ -1,5 +1,9 @@
 #include "session/LanMachine.h"
 
+#include <string>
+
+#include "platform/Log.h"
+
 namespace zorvi {
 
 LanMachine::LanMachine(NetworkService& network, GuiThread& gui, SessionView& view, LocalMachine& machine,
@@ -13,17 +17,23 @@ LanMachine::LanMachine(NetworkService& network, GuiThread& gui, SessionView& vie
       discovery_(datagram_, client_, view, machine, controlled_, ports.sweep, ports.connect) {}
 
 void LanMachine::open() {
-  server_.open(ports_.listen);
-  datagram_.open(ports_.datagram);
+  if (const OpenResult listening = server_.open(ports_.listen); !listening) {
+    logEvent("session", "cannot listen on TCP port " + std::to_string(ports_.listen) +
+                            ", so no machine can connect to this one: " + listening.failure.message());
+  }
+  if (const OpenResult bound = datagram_.open(ports_.datagram); !bound) {
+    logEvent("session", "cannot bind UDP port " + std::to_string(ports_.datagram) +
+                            ", so no scan reaches this machine: " + bound.failure.message());
+  }
 }
 
-void LanMachine::clientEntered(const ClientId& client) { controller_.clientEntered(client); }
+void LanMachine::clientEntered(const PeerAddress& client) { controller_.clientEntered(client); }
 
-void LanMachine::dataArrived(const ClientId& client, const std::string& bytes) {
+void LanMachine::dataArrived(const PeerAddress& client, const std::string& bytes) {
   controller_.dataArrived(client, bytes);
 }
 
-void LanMachine::clientLeft(const ClientId& client) { controller_.clientLeft(client); }
+void LanMachine::clientLeft(const PeerAddress& client) { controller_.clientLeft(client); }
 
 void LanMachine::connectFinished(bool connected) { discovery_.connectFinished(connected); }
 

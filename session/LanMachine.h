@@ -32,7 +32,8 @@ class LanMachine final : private LanServerEvents, private LanClientEvents, priva
              LanPorts ports = {});
 
   // Opens the listener and the datagram endpoint. A second instance on the same machine finds the
-  // ports taken and runs on with both closed: it can still answer a scan through LanClient.
+  // ports taken and runs on with both closed: it can still answer a scan through LanClient. The log
+  // says which endpoint did not open, on which port, and the system's reason; nothing is shown.
   void open();
 
   LanServer& server() { return server_; }
@@ -43,9 +44,9 @@ class LanMachine final : private LanServerEvents, private LanClientEvents, priva
   LanDiscovery& discovery() { return discovery_; }
 
  private:
-  void clientEntered(const ClientId& client) override;
-  void dataArrived(const ClientId& client, const std::string& bytes) override;
-  void clientLeft(const ClientId& client) override;
+  void clientEntered(const PeerAddress& client) override;
+  void dataArrived(const PeerAddress& client, const std::string& bytes) override;
+  void clientLeft(const PeerAddress& client) override;
   void connectFinished(bool connected) override;
   void dataArrived(const std::string& bytes) override;
   void connectionClosed() override;

@@ -2,10 +2,11 @@
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <chrono>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "platform/Log.h"
@@ -18,9 +19,8 @@ namespace {
 
 constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{100};
 
-ClientId clientIdOf(const asio::ip::tcp::endpoint& peer) {
-  return peer.address().to_string() + ":" + std::to_string(peer.port());
-}
+// The acceptor is IPv4 only, so every peer it names has an IPv4 address.
+PeerAddress peerOf(const asio::ip::tcp::endpoint& peer) { return {peer.address().to_v4().to_uint(), peer.port()}; }
 
 // On POSIX a restarted program must be able to listen while old connections sit in TIME_WAIT. On
 // Windows the same option would let a second instance listen on the port too, and Windows never
@@ -39,13 +39,35 @@ void allowRestartOverOldConnections(asio::ip::tcp::acceptor& acceptor, std::erro
 // Network-side state of one open period of the server. Its socket work runs on the network thread;
 // the table is also read by senders on any thread.
 struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening> {
-  Listening(asio::io_context& context, GuiThread& gui, LanServerEvents& serverEvents, KeyedRoom* keyed)
+  Listening(asio::io_context& context, std::shared_ptr<EventGate> eventGate, LanServerEvents& serverEvents,
+            KeyedRoom* keyed)
       : acceptor(context),
         retryTimer(context),
         writeStarts(std::make_shared<WriteStarts>(context.get_executor())),
-        gate(std::make_shared<EventGate>(gui)),
+        gate(std::move(eventGate)),
         events(serverEvents),
         keyedRoom(keyed) {}
+
+  // GUI thread, before start.
+  std::error_code bind(std::uint16_t requested) {
+    std::error_code error;
+    acceptor.open(asio::ip::tcp::v4(), error);
+    if (!error) {
+      allowRestartOverOldConnections(acceptor, error);
+    }
+    if (!error) {
+      acceptor.bind(asio::ip::tcp::endpoint(asio::ip::address_v4::any(), requested), error);
+    }
+    if (!error) {
+      acceptor.listen(asio::socket_base::max_listen_connections, error);
+    }
+    if (!error) {
+      port = acceptor.local_endpoint(error).port();
+    }
+    return error;
+  }
+
+  void start() { acceptNext(); }
 
   void acceptNext() {
     acceptor.async_accept([self = shared_from_this()](const std::error_code& error, asio::ip::tcp::socket socket) {
@@ -75,8 +97,8 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
     if (error) {
       return;  // gone before it could be named: closed with `socket`, no event
     }
-    const ClientId client = clientIdOf(peer);
-    logEvent("network", "accepted a connection from " + client);
+    const PeerAddress client = peerOf(peer);
+    logEvent("network", "accepted a connection from " + client.text());
     auto connection =
         std::make_shared<StreamConnection>(std::move(socket), writeStarts, keyedRoom, ConnectionSide::Accepting);
     std::shared_ptr<StreamConnection> displaced;
@@ -88,7 +110,7 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
     if (displaced) {
       // The peer's address and port came back while the old connection looked open: that one is
       // dead. It leaves before the new one enters, so the handlers never see one name twice.
-      logEvent("network", "the connection from " + client + " is replaced by a new one from the same port");
+      logEvent("network", "the connection from " + client.text() + " is replaced by a new one from the same port");
       const bool entered = displaced->isReady();
       displaced->stop();
       if (entered) {
@@ -115,7 +137,7 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
         });
   }
 
-  void forget(const ClientId& client, const StreamConnection* ended, bool entered) {
+  void forget(const PeerAddress& client, const StreamConnection* ended, bool entered) {
     {
       const std::lock_guard lock(tableMutex);
       const auto entry = table.find(client);
@@ -129,22 +151,22 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
     }
   }
 
-  void deliverLeft(const ClientId& client) {
+  void deliverLeft(const PeerAddress& client) {
     gate->deliver([&serverEvents = events, client] { serverEvents.clientLeft(client); });
   }
 
-  std::shared_ptr<StreamConnection> find(const ClientId& client) {
+  std::shared_ptr<StreamConnection> find(const PeerAddress& client) {
     const std::lock_guard lock(tableMutex);
     const auto entry = table.find(client);
     return entry == table.end() ? nullptr : entry->second;
   }
 
-  void shutDown() {
+  void stop() {
     closed = true;
     std::error_code ignored;
     acceptor.close(ignored);
     retryTimer.cancel();
-    std::map<ClientId, std::shared_ptr<StreamConnection>> connections;
+    std::map<PeerAddress, std::shared_ptr<StreamConnection>> connections;
     {
       const std::lock_guard lock(tableMutex);
       connections.swap(table);
@@ -160,69 +182,33 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
   const std::shared_ptr<EventGate> gate;
   LanServerEvents& events;
   KeyedRoom* const keyedRoom;
-  bool closed = false;  // network thread only
+  std::uint16_t port = 0;  // once bound
+  bool closed = false;     // network thread only
 
   std::mutex tableMutex;
-  std::map<ClientId, std::shared_ptr<StreamConnection>> table;
+  std::map<PeerAddress, std::shared_ptr<StreamConnection>> table;
 };
 
 LanServer::LanServer(NetworkService& network, GuiThread& gui, LanServerEvents& events)
-    : network_(network), gui_(gui), events_(events) {}
+    : network_(network), events_(events), lifecycle_(network, gui) {}
 
-LanServer::~LanServer() { close(); }
+LanServer::~LanServer() = default;
 
-bool LanServer::open(std::uint16_t port) {
-  if (isOpen()) {
-    return true;
-  }
-  auto listening = std::make_shared<Listening>(network_.context(), gui_, events_, network_.keyedRoom());
-  asio::ip::tcp::acceptor& acceptor = listening->acceptor;
-  std::error_code error;
-  acceptor.open(asio::ip::tcp::v4(), error);
-  if (!error) {
-    allowRestartOverOldConnections(acceptor, error);
-  }
-  if (!error) {
-    acceptor.bind(asio::ip::tcp::endpoint(asio::ip::address_v4::any(), port), error);
-  }
-  if (!error) {
-    acceptor.listen(asio::socket_base::max_listen_connections, error);
-  }
-  std::uint16_t bound = 0;
-  if (!error) {
-    bound = acceptor.local_endpoint(error).port();
-  }
-  if (error) {
-    return false;
-  }
-  {
-    const std::lock_guard lock(listeningMutex_);
-    listening_ = listening;
-  }
-  port_ = bound;
-  asio::post(network_.context(), [listening] { listening->acceptNext(); });
-  return true;
+OpenResult LanServer::open(std::uint16_t port) {
+  return lifecycle_.open(port, [&](std::shared_ptr<EventGate> gate) {
+    return std::make_shared<Listening>(network_.context(), std::move(gate), events_, network_.keyedRoom());
+  });
 }
 
-void LanServer::close() {
-  std::shared_ptr<Listening> listening;
-  {
-    const std::lock_guard lock(listeningMutex_);
-    listening = std::move(listening_);
-  }
-  port_ = 0;
-  if (listening) {
-    listening->gate->close();
-    asio::post(network_.context(), [listening] { listening->shutDown(); });
-  }
+void LanServer::close() { lifecycle_.close(); }
+
+std::uint16_t LanServer::port() const {
+  const std::shared_ptr<Listening> listening = lifecycle_.running();
+  return listening ? listening->port : 0;
 }
 
-bool LanServer::send(const ClientId& client, std::string_view text, std::optional<int> waitSeconds) {
-  std::shared_ptr<Listening> listening;
-  {
-    const std::lock_guard lock(listeningMutex_);
-    listening = listening_;
-  }
+bool LanServer::send(const PeerAddress& client, std::string_view text, std::optional<int> waitSeconds) {
+  const std::shared_ptr<Listening> listening = lifecycle_.running();
   if (!listening) {
     return false;
   }

@@ -1,15 +1,15 @@
 #pragma once
 // The TCP listening endpoint: accepts connections on all local IPv4 addresses and names each by
-// its ClientId. Socket work runs on the network thread; events run on the GUI thread, in the order
-// they happened. Create, open, close and destroy it on the GUI thread.
+// its peer's address (PeerAddress). Socket work runs on the network thread; events run on the GUI
+// thread, in the order they happened. Create, open, close and destroy it on the GUI thread.
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "protocol/PeerAddress.h"
+#include "session/EndpointLifecycle.h"
 #include "session/LanTypes.h"
 
 namespace zorvi {
@@ -23,11 +23,11 @@ class LanServerEvents {
  public:
   virtual ~LanServerEvents() = default;
   // The connection is in the table: send to `client` works from now on.
-  virtual void clientEntered(const ClientId& client) = 0;
+  virtual void clientEntered(const PeerAddress& client) = 0;
   // Bytes exactly as read; message boundaries are not kept.
-  virtual void dataArrived(const ClientId& client, const std::string& bytes) = 0;
+  virtual void dataArrived(const PeerAddress& client, const std::string& bytes) = 0;
   // The peer closed (or the connection failed); `client` is already out of the table.
-  virtual void clientLeft(const ClientId& client) = 0;
+  virtual void clientLeft(const PeerAddress& client) = 0;
 };
 
 class LanServer {
@@ -40,31 +40,28 @@ class LanServer {
   LanServer& operator=(const LanServer&) = delete;
 
   // Binds `port` on all local IPv4 addresses and listens with the system's maximum backlog (port 0:
-  // any free port). When the port is taken (another instance runs) the server stays closed and
-  // false is returned; nothing is shown. Opening an open server changes nothing.
-  bool open(std::uint16_t port = PORT_LAN);
+  // any free port). When the port is taken (another instance runs) the server stays closed and the
+  // result carries the system's reason; nothing is shown. Opening an open server changes nothing.
+  OpenResult open(std::uint16_t port = PORT_LAN);
 
   // Stops listening and closes every connection. No event follows, not even ones already queued.
   void close();
 
-  bool isOpen() const { return port_ != 0; }
+  bool isOpen() const { return port() != 0; }
   // The bound port; 0 while closed.
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const;
 
-  // Any thread except the network thread. Queues `text` whole on the connection named `client`
-  // (see StreamConnection: bounded queue, optional wait for room in whole seconds). False, with
-  // nothing written, when no open connection has that ClientId. Zero bytes to an open one: true.
-  bool send(const ClientId& client, std::string_view text, std::optional<int> waitSeconds = {});
+  // Any thread except the network thread. Queues `text` whole on the connection of `client` (see
+  // StreamConnection: bounded queue, optional wait for room in whole seconds). False, with nothing
+  // written, when no open connection has that peer. Zero bytes to an open one: true.
+  bool send(const PeerAddress& client, std::string_view text, std::optional<int> waitSeconds = {});
 
  private:
   struct Listening;
 
   NetworkService& network_;
-  GuiThread& gui_;
   LanServerEvents& events_;
-  std::uint16_t port_ = 0;
-  mutable std::mutex listeningMutex_;  // send reads listening_ from any thread
-  std::shared_ptr<Listening> listening_;
+  EndpointLifecycle<Listening> lifecycle_;
 };
 
 }  // namespace zorvi

@@ -2,7 +2,9 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <thread>
+#include <utility>
 
 namespace zorvi {
 
@@ -21,5 +23,7 @@ NetworkService::~NetworkService() {
 }
 
 asio::io_context& NetworkService::context() { return running_->context; }
+
+void NetworkService::post(std::function<void()> work) { asio::post(running_->context, std::move(work)); }
 
 }  // namespace zorvi

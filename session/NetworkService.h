@@ -5,6 +5,7 @@
 // it and destroy it after them. Once an endpoint is closed or destroyed it posts nothing more, so
 // its GuiThread and event handlers need only outlive the endpoint.
 
+#include <functional>
 #include <memory>
 
 namespace asio {
@@ -28,6 +29,8 @@ class NetworkService {
 
   // For the endpoints: the context whose handlers run on the network thread.
   asio::io_context& context();
+  // Any thread: runs `work` on the network thread.
+  void post(std::function<void()> work);
 
   // The room's key, or nothing in an open room.
   KeyedRoom* keyedRoom() const { return keyedRoom_; }

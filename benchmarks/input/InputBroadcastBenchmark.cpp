@@ -61,10 +61,10 @@ class NoGuiTasks final : public GuiThread {
 
 class RecordingEvents final : public LanServerEvents {
  public:
-  void clientEntered(const ClientId& client) override { entered.push_back(client); }
-  void dataArrived(const ClientId&, const std::string&) override {}
-  void clientLeft(const ClientId&) override {}
-  std::vector<ClientId> entered;
+  void clientEntered(const PeerAddress& client) override { entered.push_back(client); }
+  void dataArrived(const PeerAddress&, const std::string&) override {}
+  void clientLeft(const PeerAddress&) override {}
+  std::vector<PeerAddress> entered;
 };
 
 double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
@@ -110,10 +110,11 @@ class Room {
     if (!gui_.runUntil([&] { return events_.entered.size() == machineCount; }, 10s)) {
       throw std::runtime_error("machines did not all connect");
     }
-    for (const ClientId& client : events_.entered) {
+    for (const PeerAddress& client : events_.entered) {
       ClientRow row;
-      row.cells[COLUMN_ADDRESS] = client.substr(0, client.find(':'));
-      row.cells[COLUMN_PORT] = client.substr(client.find(':') + 1);
+      row.peer = client;
+      row.cells[COLUMN_ADDRESS] = client.addressText();
+      row.cells[COLUMN_PORT] = client.portText();
       row.ticked = true;
       list_.appendRow(std::move(row));
     }

@@ -31,11 +31,11 @@ class ThreadPerEventBroadcast final : public Broadcaster {
     latestStop_ = stop;
     running_->fetch_add(1);
     std::thread([this, event = std::move(event), stop, running = running_] {
-      for (const std::string& clientId : targets_.tickedClientIds()) {
+      for (const PeerAddress& peer : targets_.tickedPeers()) {
         if (stop->load()) {
           break;
         }
-        server_.send(clientId, MessageCodec::wrap(inputBody(event)), 1000);
+        server_.send(peer, MessageCodec::wrap(inputBody(event)), 1000);
       }
       running->fetch_sub(1);
     }).detach();

@@ -52,11 +52,11 @@ std::string eventText(std::int64_t number, std::int64_t sentAt) {
 
 class ServerIds final : public LanServerEvents {
  public:
-  void clientEntered(const ClientId& client) override { ids.push_back(client); }
-  void dataArrived(const ClientId&, const std::string&) override {}
-  void clientLeft(const ClientId&) override {}
+  void clientEntered(const PeerAddress& client) override { ids.push_back(client); }
+  void dataArrived(const PeerAddress&, const std::string&) override {}
+  void clientLeft(const PeerAddress&) override {}
 
-  std::vector<ClientId> ids;
+  std::vector<PeerAddress> ids;
 };
 
 // One receiving machine: cuts its stream into events and checks their numbers.
@@ -164,7 +164,7 @@ void runCase(int connections, int eventsPerSecond, std::int64_t events, KeyedRoo
       if (eventsPerSecond > 0) {
         std::this_thread::sleep_until(started + number * std::chrono::nanoseconds(1'000'000'000 / eventsPerSecond));
       }
-      for (const ClientId& client : serverIds.ids) {
+      for (const PeerAddress& client : serverIds.ids) {
         if (!server.send(client, eventText(number, nowNanoseconds()), SEND_WAIT_SECONDS)) {
           ++refused;
         }

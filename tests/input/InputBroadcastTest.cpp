@@ -27,35 +27,35 @@ constexpr auto PATIENCE = 10s;  // bound on every wait for the sending thread
 // read whole under a lock from the sending thread.
 class FakeTargets final : public BroadcastTargets {
  public:
-  void addRow(std::string clientId, bool ticked) {
+  void addRow(PeerAddress peer, bool ticked) {
     std::lock_guard lock(mutex_);
-    rows_.emplace_back(std::move(clientId), ticked);
+    rows_.emplace_back(peer, ticked);
   }
   void setTicked(std::size_t index, bool ticked) {
     std::lock_guard lock(mutex_);
     rows_.at(index).second = ticked;
   }
-  std::vector<std::string> tickedClientIds() override {
+  std::vector<PeerAddress> tickedPeers() override {
     std::lock_guard lock(mutex_);
-    std::vector<std::string> ids;
-    for (const auto& [id, ticked] : rows_) {
+    std::vector<PeerAddress> peers;
+    for (const auto& [peer, ticked] : rows_) {
       if (ticked) {
-        ids.push_back(id);
+        peers.push_back(peer);
       }
     }
-    return ids;
+    return peers;
   }
 
  private:
   std::mutex mutex_;
-  std::vector<std::pair<std::string, bool>> rows_;
+  std::vector<std::pair<PeerAddress, bool>> rows_;
 };
 
-// Records what each connection was given. It can hold the sending thread inside one chosen send
+// Records what each connection was given, by its text. It can hold the sending thread inside one chosen send
 // until the test lets it go, which is how a pass is caught between two rows.
 class RecordingSender final : public InputSender {
  public:
-  bool send(std::string_view clientId, std::string_view message) override {
+  bool send(const PeerAddress& peer, std::string_view message) override {
     std::unique_lock lock(mutex_);
     ++sends_;
     if (holdAtSend_ == sends_) {
@@ -63,9 +63,9 @@ class RecordingSender final : public InputSender {
       changed_.notify_all();
       changed_.wait(lock, [this] { return !held_; });
     }
-    received_[std::string(clientId)].push_back(keyStateOf(message));
+    received_[peer.text()].push_back(keyStateOf(message));
     changed_.notify_all();
-    return clientId != goneClientId_;
+    return peer != gone_;
   }
 
   // The next send numbered `sendNumber` (counting from 1 over all sends) waits for letGo().
@@ -83,15 +83,15 @@ class RecordingSender final : public InputSender {
     holdAtSend_ = 0;
     changed_.notify_all();
   }
-  void setGone(std::string clientId) {
+  void setGone(PeerAddress peer) {
     std::lock_guard lock(mutex_);
-    goneClientId_ = std::move(clientId);
+    gone_ = peer;
   }
-  // Waits until `clientId` has received the event whose key state is `keyState`.
-  bool waitFor(const std::string& clientId, const std::string& keyState) {
+  // Waits until the peer of text `peer` has received the event whose key state is `keyState`.
+  bool waitFor(const std::string& peer, const std::string& keyState) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, PATIENCE, [&] {
-      const auto& got = received_[clientId];
+      const auto& got = received_[peer];
       return std::find(got.begin(), got.end(), keyState) != got.end();
     });
   }
@@ -117,7 +117,7 @@ class RecordingSender final : public InputSender {
   int sends_ = 0;
   int holdAtSend_ = 0;
   bool held_ = false;
-  std::string goneClientId_;
+  PeerAddress gone_;
   std::map<std::string, std::vector<std::string>> received_;
 };
 
@@ -126,9 +126,9 @@ InputEvent marked(const std::string& mark) { return InputEvent{0.25f, 0.75f, mar
 class Broadcast : public ::testing::Test {
  protected:
   void SetUp() override {
-    targets.addRow("10.0.0.1:50001", true);
-    targets.addRow("10.0.0.2:50002", true);
-    targets.addRow("10.0.0.3:50003", true);
+    targets.addRow(PeerAddress{0x0A000001, 50001}, true);  // 10.0.0.1:50001
+    targets.addRow(PeerAddress{0x0A000002, 50002}, true);
+    targets.addRow(PeerAddress{0x0A000003, 50003}, true);
   }
   FakeTargets targets;
   RecordingSender sender;
@@ -152,7 +152,7 @@ TEST_F(Broadcast, EachMachineGetsEveryEventInTheOrderTheyHappened) {
   // up the rest. Every machine's events must come in increasing order, and the always-ticked
   // machines must get all of them.
   constexpr int EVENTS = 2000;
-  sender.setGone("10.0.0.2:50002");
+  sender.setGone(PeerAddress{0x0A000002, 50002});
   InputBroadcast broadcast(targets, sender);
   for (int i = 0; i < EVENTS; ++i) {
     broadcast.broadcast(marked(std::to_string(i)));
@@ -162,9 +162,9 @@ TEST_F(Broadcast, EachMachineGetsEveryEventInTheOrderTheyHappened) {
   }
   ASSERT_TRUE(sender.waitFor("10.0.0.3:50003", std::to_string(EVENTS - 1)));
   ASSERT_TRUE(sender.waitFor("10.0.0.1:50001", std::to_string(EVENTS - 1)));
-  for (const auto& [clientId, marks] : sender.received()) {
+  for (const auto& [peer, marks] : sender.received()) {
     for (std::size_t i = 1; i < marks.size(); ++i) {
-      ASSERT_LT(std::stoi(marks[i - 1]), std::stoi(marks[i])) << clientId << " at " << i;
+      ASSERT_LT(std::stoi(marks[i - 1]), std::stoi(marks[i])) << peer << " at " << i;
     }
   }
   EXPECT_EQ(sender.received().at("10.0.0.1:50001").size(), static_cast<std::size_t>(EVENTS));
@@ -204,8 +204,8 @@ TEST_F(Broadcast, StopReachesTheLatestEventEvenBeforeItsPassStartsAndSparesEarli
   sender.letGo();
   broadcast.broadcast(marked("after"));
   ASSERT_TRUE(sender.waitFor("10.0.0.3:50003", "after"));
-  for (const auto& [clientId, marks] : sender.received()) {
-    EXPECT_EQ(marks, (std::vector<std::string>{"first", "second", "after"})) << clientId;
+  for (const auto& [peer, marks] : sender.received()) {
+    EXPECT_EQ(marks, (std::vector<std::string>{"first", "second", "after"})) << peer;
   }
 }
 

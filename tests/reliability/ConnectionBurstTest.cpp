@@ -89,13 +89,13 @@ TEST_F(ConnectionBurst, everyAnsweringMachineIsListedAndTheGuiThreadStaysRespons
   EXPECT_EQ(gui.waiting(), 0u);
   EXPECT_EQ(burstRefused.load(), 0);
 
-  std::map<std::string, std::string> userOfClient;
+  std::map<PeerAddress, std::string> userOfClient;
   for (std::size_t row = 0; row < controller->clients.rowCount(); ++row) {
-    userOfClient[controller->clients.row(row).clientId()] = controller->clients.row(row).cells[2];
+    userOfClient[controller->clients.row(row).peer] = controller->clients.row(row).cells[2];
   }
   ASSERT_EQ(userOfClient.size(), static_cast<std::size_t>(HELD_MACHINES));
   for (int i = 0; i < HELD_MACHINES; ++i) {
-    EXPECT_EQ(userOfClient[held[static_cast<std::size_t>(i)].clientId()], "held-" + std::to_string(i));
+    EXPECT_EQ(userOfClient[held[static_cast<std::size_t>(i)].address()], "held-" + std::to_string(i));
   }
   reportFigure("burst: all 200 listed after", std::chrono::duration<double, std::milli>(listed - started).count(), "ms");
   reportFigure("burst: longest wait of a GUI task", static_cast<double>(probe.longestWait.count()) / 1000.0, "ms");

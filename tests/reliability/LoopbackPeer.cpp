@@ -86,13 +86,11 @@ LoopbackPeer& LoopbackPeer::operator=(LoopbackPeer&& other) noexcept {
 
 LoopbackPeer::~LoopbackPeer() { close(); }
 
-std::string LoopbackPeer::clientId() const {
+PeerAddress LoopbackPeer::address() const {
   sockaddr_in local{};
   socklen_t length = sizeof local;
   getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
-  char address[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &local.sin_addr, address, sizeof address);
-  return std::string(address) + ":" + std::to_string(ntohs(local.sin_port));
+  return {ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)};
 }
 
 bool LoopbackPeer::waitFor(short events, Clock::time_point deadline) const {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/PeerAddress.h"
+
 namespace zorvi::test {
 
 inline constexpr std::chrono::milliseconds PEER_WAIT{10000};
@@ -27,8 +29,8 @@ class LoopbackPeer {
   LoopbackPeer& operator=(LoopbackPeer&& other) noexcept;
   ~LoopbackPeer();
 
-  // "address:port" of this end: the ClientId the controller's LanServer gives it.
-  std::string clientId() const;
+  // This end's address and port: the peer the controller's LanServer names it by.
+  PeerAddress address() const;
 
   // Writes every byte; false when they are not all taken within `limit` or the connection broke.
   bool write(std::string_view bytes, std::chrono::milliseconds limit = PEER_WAIT);

@@ -73,7 +73,7 @@ TEST_P(PeerDeath, aMachineDyingInItsProfileAnswerIsNeverListedAndItsSuccessorIs)
   ASSERT_TRUE(pumpUntil([&] { return controller->clients.rowCount() == 1; }));
   settle();
   ASSERT_EQ(controller->clients.rowCount(), 1u);
-  EXPECT_EQ(controller->clients.row(0).clientId(), successor->clientId());
+  EXPECT_EQ(controller->clients.row(0).peer, successor->address());
   EXPECT_EQ(controller->clients.row(0).cells[2], "successor");
 }
 

@@ -113,7 +113,7 @@ TEST_F(SeparatorlessFlood, theControllerDropsTheRunAndListsTheProfileThatFollows
   settle();
   ASSERT_EQ(controller->clients.rowCount(), 1u);
   EXPECT_EQ(controller->clients.row(0).cells[2], "flooder");
-  EXPECT_EQ(controller->clients.row(0).clientId(), peer->clientId());
+  EXPECT_EQ(controller->clients.row(0).peer, peer->address());
 }
 
 TEST_F(SeparatorlessFlood, aControlledMachineDropsTheRunAndReplaysTheInputThatFollows) {

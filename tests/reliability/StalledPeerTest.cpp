@@ -37,22 +37,22 @@ constexpr std::size_t KERNEL_BUFFERS = std::size_t{16} << 20;  // generous: both
 class RecordingSender final : public InputSender {
  public:
   explicit RecordingSender(InputSender& inner) : inner_(inner) {}
-  bool send(std::string_view clientId, std::string_view message) override {
-    const bool queued = inner_.send(clientId, message);
+  bool send(const PeerAddress& peer, std::string_view message) override {
+    const bool queued = inner_.send(peer, message);
     const std::lock_guard lock(mutex_);
-    outcomes_[std::string(clientId)].push_back(queued ? message.size() : 0);
+    outcomes_[peer].push_back(queued ? message.size() : 0);
     return queued;
   }
-  // Bytes queued by each send to `clientId`, 0 for a refused one.
-  std::vector<std::size_t> outcomes(const std::string& clientId) {
+  // Bytes queued by each send to `peer`, 0 for a refused one.
+  std::vector<std::size_t> outcomes(const PeerAddress& peer) {
     const std::lock_guard lock(mutex_);
-    return outcomes_[clientId];
+    return outcomes_[peer];
   }
 
  private:
   InputSender& inner_;
   std::mutex mutex_;
-  std::map<std::string, std::vector<std::size_t>> outcomes_;
+  std::map<PeerAddress, std::vector<std::size_t>> outcomes_;
 };
 
 // A raw machine that reads everything on a thread of its own.
@@ -120,7 +120,7 @@ TEST_F(StalledPeer, theOthersReceiveEverythingInOrderAndTheStalledOneOnlyWholeMe
   ReadingPeer third(*listedPeer("127.0.0.3"));
   auto stalled = listedPeer("127.0.0.9", 4096);
   ASSERT_TRUE(stalled);
-  const std::string stalledId = stalled->clientId();
+  const PeerAddress stalledId = stalled->address();
   for (std::size_t row = 0; row < controller->clients.rowCount(); ++row) {
     controller->clients.setTicked(row, true);
   }

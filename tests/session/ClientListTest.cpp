@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 namespace zorvi {
@@ -15,6 +16,15 @@ ClientRow rowAt(std::string address, std::string port) {
   return row;
 }
 
+// 192.168.1.`host`, as the controller lists a machine that connected from `port`.
+ClientRow machineAt(std::uint32_t host, std::uint16_t port) {
+  ClientRow row;
+  row.peer = PeerAddress{0xC0A80100u + host, port};
+  row.cells[COLUMN_ADDRESS] = row.peer.addressText();
+  row.cells[COLUMN_PORT] = row.peer.portText();
+  return row;
+}
+
 struct RecordingObserver : ClientListObserver {
   void rowAppended(std::size_t index, const ClientRow&) override { events.push_back("append " + std::to_string(index)); }
   void rowChanged(std::size_t index, const ClientRow&) override { events.push_back("change " + std::to_string(index)); }
@@ -24,11 +34,11 @@ struct RecordingObserver : ClientListObserver {
 
 TEST(ClientList, RowsAreFoundByAddressAndNamedByAddressAndPort) {
   ClientList list;
-  list.appendRow(rowAt("192.168.1.20", "50211"));
-  list.appendRow(rowAt("192.168.1.21", "50300"));
-  EXPECT_EQ(list.findAddress("192.168.1.21"), 1u);
-  EXPECT_FALSE(list.findAddress("192.168.1.2"));
-  EXPECT_EQ(list.row(0).clientId(), "192.168.1.20:50211");
+  list.appendRow(machineAt(20, 50211));
+  list.appendRow(machineAt(21, 50300));
+  EXPECT_EQ(list.findAddress(machineAt(21, 1).peer.address), 1u);
+  EXPECT_FALSE(list.findAddress(machineAt(2, 50211).peer.address));
+  EXPECT_EQ(list.row(0).peer.text(), "192.168.1.20:50211");
 }
 
 TEST(ClientList, ObserverSeesEveryChangeAndOutOfRangeChangesNothing) {
@@ -39,11 +49,11 @@ TEST(ClientList, ObserverSeesEveryChangeAndOutOfRangeChangesNothing) {
   list.appendRow(rowAt("b", "2"));
   list.setTicked(1, true);
   list.setTicked(1, true);  // no change, no event
-  list.setCell(0, COLUMN_PORT, "9");
+  list.setPeer(0, PeerAddress{1, 9});
   list.removeRow(0);
   list.removeRow(5);
   list.setTicked(7, true);
-  list.setCell(0, CLIENT_LIST_COLUMN_COUNT, "x");
+  list.setPeer(1, PeerAddress{1, 9});
   EXPECT_EQ(observer.events,
             (std::vector<std::string>{"append 0", "append 1", "change 1", "change 0", "remove 0"}));
   ASSERT_EQ(list.rowCount(), 1u);

@@ -115,7 +115,7 @@ TEST_F(KeyedEndpointsTest, MachinesWithTheRoomKeyCarryEveryMessageKindBothWaysAn
   connecting->client.connect("127.0.0.1", wire.port());
   ASSERT_TRUE(pumpUntil([&] { return serverEntries("entered ").size() == 1; }));
   ASSERT_TRUE(pumpUntil([&] { return connecting->events.connectResults == std::vector<bool>{true}; }));
-  const ClientId client = serverEntries("entered ").front().substr(8);
+  const PeerAddress client = serverEvents.entered.front();
 
   const MachineProfile profile{"operator", "SN123", "Intel(R) Core(TM) i7", "8G + 8G", "Windows 10",
                                "NVIDIA GeForce RTX 3080", "Default System BIOS", "546.33", "94.02.42.00.0A"};

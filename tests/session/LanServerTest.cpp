@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -64,12 +65,12 @@ class LanServerTest : public ::testing::Test {
 
   TestPeer enter(std::optional<int> receiveBufferBytes = {}) {
     TestPeer peer = TestPeer::connectTo(server.port(), receiveBufferBytes);
-    EXPECT_TRUE(pumpUntilLogged("entered " + peer.id()));
+    EXPECT_TRUE(pumpUntilLogged("entered " + peer.id().text()));
     return peer;
   }
 
   // Sends 64 KiB chunks to `client` until its queue refuses one; returns the bytes it accepted.
-  std::string fillQueueOf(const ClientId& client) {
+  std::string fillQueueOf(const PeerAddress& client) {
     std::string accepted;
     for (int index = 0; index < MOST_CHUNKS; ++index) {
       const std::string chunk = numberedChunk(index);
@@ -90,20 +91,20 @@ class LanServerTest : public ::testing::Test {
 
 TEST_F(LanServerTest, EnteredDataAndLeftNameThePeerByItsAddressAndPort) {
   TestPeer peer = TestPeer::connectTo(server.port());
-  const ClientId id = peer.id();
-  EXPECT_TRUE(id.starts_with("127.0.0.1:")) << id;
+  const PeerAddress id = peer.id();
+  EXPECT_TRUE(id.text().starts_with("127.0.0.1:")) << id.text();
   peer.write("问候");
   ASSERT_TRUE(pumpUntil([&] { return events.received[id] == "问候"; }));
   peer.close();
-  ASSERT_TRUE(pumpUntilLogged("left " + id));
-  EXPECT_EQ(events.log, (std::vector<std::string>{"entered " + id, "data " + id, "left " + id}));
+  ASSERT_TRUE(pumpUntilLogged("left " + id.text()));
+  EXPECT_EQ(events.log, (std::vector<std::string>{"entered " + id.text(), "data " + id.text(), "left " + id.text()}));
   EXPECT_FALSE(server.send(id, "late"));
   EXPECT_FALSE(server.send(id, ""));
 }
 
 TEST_F(LanServerTest, MessagesWrittenBackToBackArriveWholeAndInOrderBothWays) {
   TestPeer peer = enter();
-  const ClientId id = peer.id();
+  const PeerAddress id = peer.id();
   std::string all;
   for (int index = 0; index < 3000; ++index) {
     const std::string message = "消息 " + std::to_string(index) + ";";
@@ -136,12 +137,14 @@ TEST_F(LanServerTest, EachSendReachesOnlyTheNamedConnection) {
   EXPECT_EQ(events.received.count(second.id()), 0u);
 }
 
-TEST_F(LanServerTest, ANameMustMatchAnOpenConnectionByteForByte) {
+TEST_F(LanServerTest, ANameMustMatchAnOpenConnectionExactly) {
   TestPeer peer = enter();
-  const ClientId id = peer.id();
-  for (const ClientId& unknown : {ClientId{}, ClientId{"127.0.0.1:1"}, id + " ", " " + id, id.substr(0, id.size() - 1)}) {
-    EXPECT_FALSE(server.send(unknown, "x")) << '"' << unknown << '"';
-    EXPECT_FALSE(server.send(unknown, "")) << '"' << unknown << '"';
+  const PeerAddress id = peer.id();
+  const auto portOff = [&](int by) { return static_cast<std::uint16_t>(id.port + by); };
+  for (const PeerAddress& unknown : {PeerAddress{}, PeerAddress{id.address, 1}, PeerAddress{id.address, portOff(1)},
+                                     PeerAddress{id.address, portOff(-1)}, PeerAddress{id.address + 1, id.port}}) {
+    EXPECT_FALSE(server.send(unknown, "x")) << unknown.text();
+    EXPECT_FALSE(server.send(unknown, "")) << unknown.text();
   }
   EXPECT_TRUE(server.send(id, ""));
   ASSERT_TRUE(server.send(id, "after nothing"));
@@ -169,7 +172,7 @@ TEST_F(LanServerTest, APeerThatStopsReadingFillsOnlyItsOwnQueue) {
 TEST_F(LanServerTest, AFastSenderIsHeldBackWhileTheGuiThreadIsBusy) {
   constexpr int CHUNKS = 1024;  // 64 MiB
   TestPeer sender = enter();
-  const ClientId id = sender.id();
+  const PeerAddress id = sender.id();
   std::atomic<std::size_t> written{0};
   std::thread writer([&] {
     for (int index = 0; index < CHUNKS; ++index) {
@@ -235,12 +238,12 @@ TEST_F(LanServerTest, AWaitingSendGivesUpWhenNoRoomComes) {
 
 TEST_F(LanServerTest, AWaitingSendEndsWhenTheConnectionCloses) {
   TestPeer stalled = enter(4096);
-  const ClientId id = stalled.id();
+  const PeerAddress id = stalled.id();
   fillQueueOf(id);
   bool sent = true;
   std::thread worker([&] { sent = server.send(id, std::string(WRITE_QUEUE_LIMIT, 'z'), 60); });
   stalled.close();
-  EXPECT_TRUE(pumpUntilLogged("left " + id));
+  EXPECT_TRUE(pumpUntilLogged("left " + id.text()));
   worker.join();
   EXPECT_FALSE(sent);
 }
@@ -257,13 +260,13 @@ TEST_F(LanServerTest, SendsFromWorkersStayOrderedWhileConnectionsComeAndGo) {
   LanClient steady(network, gui, steadyEvents);
   steady.connect("127.0.0.1", server.port());
   ASSERT_TRUE(pumpUntil([&] { return events.log.size() == 1; }));
-  const ClientId steadyId = events.log.front().substr(std::string("entered ").size());
+  const PeerAddress steadyId = events.entered.front();
 
   constexpr int WORKERS = 3;
   constexpr int MOST_ROUNDS = 20000;
   constexpr int CHURN_CYCLES = 20;
   std::mutex churningMutex;
-  std::vector<ClientId> churning;
+  std::vector<PeerAddress> churning;
   std::atomic<bool> churnOver{false};
   std::vector<int> sentToSteady(WORKERS, 0);
   std::vector<std::thread> workers;
@@ -271,12 +274,12 @@ TEST_F(LanServerTest, SendsFromWorkersStayOrderedWhileConnectionsComeAndGo) {
     workers.emplace_back([&, worker] {
       int sent = 0;
       for (int round = 0; round < MOST_ROUNDS && !churnOver; ++round) {
-        std::vector<ClientId> targets;
+        std::vector<PeerAddress> targets;
         {
           const std::lock_guard lock(churningMutex);
           targets = churning;
         }
-        for (const ClientId& target : targets) {
+        for (const PeerAddress& target : targets) {
           server.send(target, "churn");  // may be gone already: either answer is fine
         }
         if (server.send(steadyId, std::to_string(worker) + ":" + std::to_string(sent) + "\n", 10)) {
@@ -288,9 +291,9 @@ TEST_F(LanServerTest, SendsFromWorkersStayOrderedWhileConnectionsComeAndGo) {
   }
   for (int cycle = 0; cycle < CHURN_CYCLES; ++cycle) {
     TestPeer peer = TestPeer::connectTo(server.port());
-    const ClientId id = peer.id();
-    if (!pumpUntilLogged("entered " + id)) {
-      ADD_FAILURE() << "no entered event for " << id;
+    const PeerAddress id = peer.id();
+    if (!pumpUntilLogged("entered " + id.text())) {
+      ADD_FAILURE() << "no entered event for " << id.text();
       break;
     }
     {
@@ -298,7 +301,7 @@ TEST_F(LanServerTest, SendsFromWorkersStayOrderedWhileConnectionsComeAndGo) {
       churning.push_back(id);
     }
     peer.close();
-    EXPECT_TRUE(pumpUntilLogged("left " + id));
+    EXPECT_TRUE(pumpUntilLogged("left " + id.text()));
     const std::lock_guard lock(churningMutex);
     churning.erase(std::find(churning.begin(), churning.end(), id));
   }
@@ -367,12 +370,12 @@ TEST_F(LanServerTest, CloseEndsEveryConnectionWithoutEventsAndCanOpenAgain) {
   EXPECT_FALSE(closing.send(peer.id(), "x"));
   EXPECT_TRUE(peer.readUntilClosed().has_value());
   watched.queue.runPending();
-  EXPECT_EQ(seen.log, std::vector<std::string>{"entered " + peer.id()});
+  EXPECT_EQ(seen.log, std::vector<std::string>{"entered " + peer.id().text()});
 
   ASSERT_TRUE(closing.open(0));
   TestPeer again = TestPeer::connectTo(closing.port());
   ASSERT_TRUE(watched.queue.runUntil([&] { return seen.log.size() == 2; }, EVENT_WAIT));
-  EXPECT_EQ(seen.log.back(), "entered " + again.id());
+  EXPECT_EQ(seen.log.back(), "entered " + again.id().text());
   EXPECT_TRUE(closing.send(again.id(), "x"));
 }
 

@@ -25,9 +25,9 @@ TestPeer TestPeer::connectTo(std::uint16_t port, std::optional<int> receiveBuffe
 TestPeer::TestPeer(std::unique_ptr<asio::io_context> context)
     : context_(std::move(context)), socket_(*context_) {}
 
-ClientId TestPeer::id() const {
+PeerAddress TestPeer::id() const {
   const asio::ip::tcp::endpoint local = socket_.local_endpoint();
-  return local.address().to_string() + ":" + std::to_string(local.port());
+  return {local.address().to_v4().to_uint(), local.port()};
 }
 
 bool TestPeer::connectWithin(std::uint16_t port, std::chrono::milliseconds limit) {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/LanTypes.h"
+#include "protocol/PeerAddress.h"
 
 namespace zorvi::lantest {
 
@@ -27,8 +27,8 @@ class TestPeer {
 
   // Starts connecting to 127.0.0.1:`port`; true once connected within `limit`.
   bool connectWithin(std::uint16_t port, std::chrono::milliseconds limit);
-  // The ClientId the server gives this connection.
-  ClientId id() const;
+  // The peer the server names this connection by.
+  PeerAddress id() const;
   void write(std::string_view bytes);
   // Up to `count` bytes, fewer if they do not come within `limit`.
   std::string readExactly(std::size_t count, std::chrono::milliseconds limit = PEER_WAIT);

@@ -21,18 +21,22 @@ namespace zorvi::lantest {
 
 class RecordingServerEvents final : public LanServerEvents {
  public:
-  void clientEntered(const ClientId& client) override { log.push_back("entered " + client); }
-  void dataArrived(const ClientId& client, const std::string& bytes) override {
-    const std::string entry = "data " + client;
+  void clientEntered(const PeerAddress& client) override {
+    log.push_back("entered " + client.text());
+    entered.push_back(client);
+  }
+  void dataArrived(const PeerAddress& client, const std::string& bytes) override {
+    const std::string entry = "data " + client.text();
     if (log.empty() || log.back() != entry) {  // one entry per run of reads: TCP may split freely
       log.push_back(entry);
     }
     received[client] += bytes;
   }
-  void clientLeft(const ClientId& client) override { log.push_back("left " + client); }
+  void clientLeft(const PeerAddress& client) override { log.push_back("left " + client.text()); }
 
   std::vector<std::string> log;
-  std::map<ClientId, std::string> received;
+  std::vector<PeerAddress> entered;
+  std::map<PeerAddress, std::string> received;
 };
 
 class RecordingClientEvents final : public LanClientEvents {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "diagnostics/DiagnosticLog.h"
 #include "platform/Log.h"
 #include "protocol/Markers.h"
@@ -102,7 +108,7 @@ TEST_F(Sessions, AProfileRequestIsAnsweredBeforeTheInputsAfterItInTheSameRead) {
   answerScan(*machine);
   machine->local.log.clear();
 
-  const ClientId id = controller->clients.row(0).clientId();
+  const PeerAddress id = controller->clients.row(0).peer;
   const std::string block = MessageCodec::wrap(profileRequestBody()) +
                             MessageCodec::wrap(inputBody({0.5f, 0.5f, "键盘 A键   按下"})) +
                             MessageCodec::wrap(inputBody({0.5f, 0.5f, "键盘 A键   放开"}));
@@ -116,7 +122,7 @@ TEST_F(Sessions, InputArrivingWhileTheProfileIsBuiltIsReplayedAtOnce) {
   auto machine = controlledMachine("dave");
   answerScan(*machine);
   machine->local.log.clear();
-  const ClientId id = controller->clients.row(0).clientId();
+  const PeerAddress id = controller->clients.row(0).peer;
 
   machine->local.whileBuilding = [&] {
     controller->lan.server().send(id, MessageCodec::wrap(inputBody({0.1f, 0.1f, "鼠标 左键按下"})));
@@ -214,6 +220,63 @@ TEST_F(Sessions, TheDiagnosticLogTellsWhatTheNetworkDid) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " missing from\n" << text;
   }
   EXPECT_NE(text.find(" failed: "), std::string::npos) << text;
+}
+
+// Every recorded event as "source: text".
+class RecordingLogSink final : public LogSink {
+ public:
+  void record(std::string_view source, std::string_view text) override {
+    const std::lock_guard lock(mutex_);
+    lines_.push_back(std::string(source) + ": " + std::string(text));
+  }
+  std::vector<std::string> lines() {
+    const std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// A second instance on the same machine runs on without the ports the first one holds; the log
+// says which endpoint did not open, on which port, and the system's reason.
+TEST_F(Sessions, ASecondInstanceLogsEachEndpointThatCannotOpen) {
+  const std::uint16_t takenTcp = controller->lan.server().port();
+  const std::uint16_t takenUdp = controller->lan.datagram().port();
+  const std::string noListener =
+      "session: cannot listen on TCP port " + std::to_string(takenTcp) + ", so no machine can connect to this one: ";
+  const std::string noDatagrams =
+      "session: cannot bind UDP port " + std::to_string(takenUdp) + ", so no scan reaches this machine: ";
+  struct Case {
+    LanPorts ports;
+    std::vector<std::string> logged;  // each line up to the system's reason
+  };
+  for (const Case& c : {Case{LanPorts{takenTcp, 0, 0, 0}, {noListener}}, Case{LanPorts{0, takenUdp, 0, 0}, {noDatagrams}},
+                        Case{LanPorts{takenTcp, takenUdp, 0, 0}, {noListener, noDatagrams}},
+                        Case{LanPorts{0, 0, 0, 0}, {}}}) {
+    RecordingLogSink sink;
+    installDiagnosticLog(&sink);
+    TestMachine second(network(), gui, test::sampleProfile("kim"), c.ports);
+    installDiagnosticLog(nullptr);
+    EXPECT_EQ(second.lan.server().isOpen(), c.ports.listen == 0);
+    EXPECT_EQ(second.lan.datagram().isOpen(), c.ports.datagram == 0);
+    std::vector<std::string> logged;  // the session's lines, each cut where the expected part ends
+    for (const std::string& line : sink.lines()) {
+      if (!line.starts_with("session: ")) {
+        continue;
+      }
+      std::string seen = line;
+      for (const std::string& expected : {noListener, noDatagrams}) {
+        if (line.starts_with(expected)) {
+          EXPECT_GT(line.size(), expected.size()) << "no reason in: " << line;
+          seen = expected;
+        }
+      }
+      logged.push_back(seen);
+    }
+    EXPECT_EQ(logged, c.logged);
+  }
 }
 
 TEST_F(Sessions, AMachineIgnoresItsOwnSweep) {

@@ -99,12 +99,12 @@ TEST(WindowGuiQueue, ServerEventsArriveThroughTheMessageLoop) {
   LanServer server(network, window.queue(), events);
   ASSERT_TRUE(server.open(0));
   lantest::TestPeer peer = lantest::TestPeer::connectTo(server.port());
-  const ClientId id = peer.id();
+  const PeerAddress id = peer.id();
   peer.write("问候");
   EXPECT_TRUE(runMessageLoopUntil([&] { return events.received[id] == "问候"; }));
   peer.close();
   EXPECT_TRUE(runMessageLoopUntil([&] { return events.log.size() == 3; }));
-  EXPECT_EQ(events.log, (std::vector<std::string>{"entered " + id, "data " + id, "left " + id}));
+  EXPECT_EQ(events.log, (std::vector<std::string>{"entered " + id.text(), "data " + id.text(), "left " + id.text()}));
 }
 
 }  // namespace
