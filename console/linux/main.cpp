@@ -20,7 +20,8 @@
 #include "console/linux/AgentRoomKey.h"
 #include "console/linux/AgentWindow.h"
 #include "console/linux/HeadlessView.h"
-#include "diagnostics/linux/AgentLog.h"
+#include "diagnostics/InstalledLog.h"
+#include "diagnostics/linux/FileLogOutput.h"
 #include "platform/GbkText.h"
 #include "platform/Log.h"
 #include "platform/linux/ExecutableFolder.h"
@@ -134,7 +135,7 @@ int main(int argc, char* argv[]) {
     std::cerr << "zorvi-agent: " << options.problem << "\n" << zorvi::AGENT_USAGE;
     return 2;
   }
-  const zorvi::AgentLog log;
+  const zorvi::InstalledLog log(zorvi::FileLogOutput::openIn(zorvi::FileLogOutput::standardFolder()));
   logAgentStart(log.path(), options.headless);
   zorvi::AgentRoomKey roomKey(arguments, zorvi::executableFolder());
   if (roomKey.refused()) {

@@ -12,11 +12,12 @@
 #include "console/win32/MainWindow.h"
 #include "console/win32/ProgramRoomKey.h"
 #include "console/win32/StartLine.h"
-#include "diagnostics/win32/ProgramLog.h"
+#include "diagnostics/InstalledLog.h"
+#include "diagnostics/win32/Win32LogOutput.h"
 #include "platform/Log.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
-  const zorvi::ProgramLog log;
+  const zorvi::InstalledLog log(zorvi::Win32LogOutput::openInFirstWritable(zorvi::Win32LogOutput::standardFolders()));
   zorvi::logProgramStart(log.path());
   zorvi::ProgramRoomKey roomKey;
   if (roomKey.refused()) {
