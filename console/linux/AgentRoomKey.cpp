@@ -4,7 +4,7 @@
 
 #include "platform/GbkText.h"
 #include "platform/Log.h"
-#include "roomkey/linux/RoomKeyFile.h"
+#include "roomkey/linux/LinuxKeyFileSystem.h"
 
 namespace zorvi {
 namespace {
@@ -19,7 +19,8 @@ void refuse(const std::string& path, std::string_view reason) {
 }  // namespace
 
 AgentRoomKey::AgentRoomKey(const std::vector<std::string>& arguments, const std::string& programFolder) {
-  const std::optional<RoomKeyFilePath> file = findRoomKeyFile(arguments, programFolder);
+  LinuxKeyFileSystem files;
+  const std::optional<RoomKeyFile<std::string>> file = findRoomKeyFile(arguments, programFolder, files);
   if (!file) {
     logEvent("room key", "no key file: an open room");
     return;

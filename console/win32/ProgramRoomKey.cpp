@@ -11,7 +11,8 @@
 #include "platform/Log.h"
 #include "platform/win32/ExecutableFolder.h"
 #include "platform/win32/WideText.h"
-#include "roomkey/win32/RoomKeyFile.h"
+#include "roomkey/RoomKeyFile.h"
+#include "roomkey/win32/Win32KeyFileSystem.h"
 
 namespace zorvi {
 namespace {
@@ -43,7 +44,8 @@ void refuse(const std::wstring& path, std::string_view reason) {
 }  // namespace
 
 ProgramRoomKey::ProgramRoomKey() {
-  const std::optional<RoomKeyFile> file = findRoomKeyFile(programArguments(), executableFolder());
+  Win32KeyFileSystem files;
+  const std::optional<RoomKeyFile<std::wstring>> file = findRoomKeyFile(programArguments(), executableFolder(), files);
   if (!file) {
     logEvent("room key", "no key file: an open room");
     return;
