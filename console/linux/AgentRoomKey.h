@@ -1,32 +1,33 @@
 #pragma once
-// The room key this run of the agent goes with: read from its key file and derived once at start,
-// or none in an open room. A key file that cannot be used is reported on standard error and in the
-// log, and the agent must not start.
+// The Linux agent's side of its room key start (session/RoomKeyStart.h): the key file is looked
+// for among its arguments, then beside its binary, and a refused one is told on standard error.
 
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "roomkey/openssl/OpenSslCrypto.h"
-#include "session/KeyedRoom.h"
+#include "roomkey/RoomKeyFile.h"
+#include "session/RoomKeyStart.h"
 
 namespace zorvi {
 
-class AgentRoomKey {
+// The key file this run uses, read; nothing in an open room. `arguments`: the agent's arguments
+// after its name.
+std::optional<RoomKeyFile<std::string>> findAgentKeyFile(const std::vector<std::string>& arguments);
+
+class AgentKeyFileRefusal final : public KeyFileRefusal<std::string> {
  public:
-  // `arguments`: the agent's arguments after its name; `programFolder`: where its binary is.
-  AgentRoomKey(const std::vector<std::string>& arguments, const std::string& programFolder);
+  // `errors`: the agent's standard error.
+  explicit AgentKeyFileRefusal(std::ostream& errors) : errors_(errors) {}
 
-  AgentRoomKey(const AgentRoomKey&) = delete;
-  AgentRoomKey& operator=(const AgentRoomKey&) = delete;
-
-  bool refused() const { return refused_; }
-  KeyedRoom* keyedRoom() { return room_ ? &*room_ : nullptr; }
+  std::string logName(const std::string& path) override;
+  // One line naming the file (as Linux names it) and the reason.
+  void tell(const std::string& path, std::string_view reason) override;
 
  private:
-  OpenSslCrypto crypto_;
-  std::optional<KeyedRoom> room_;
-  bool refused_ = false;
+  std::ostream& errors_;
 };
 
 }  // namespace zorvi

@@ -24,8 +24,9 @@
 #include "diagnostics/linux/FileLogOutput.h"
 #include "platform/GbkText.h"
 #include "platform/Log.h"
-#include "platform/linux/ExecutableFolder.h"
+#include "roomkey/openssl/OpenSslCrypto.h"
 #include "session/HostAddresses.h"
+#include "session/RoomKeyStart.h"
 
 namespace {
 
@@ -137,7 +138,9 @@ int main(int argc, char* argv[]) {
   }
   const zorvi::InstalledLog log(zorvi::FileLogOutput::openIn(zorvi::FileLogOutput::standardFolder()));
   logAgentStart(log.path(), options.headless);
-  zorvi::AgentRoomKey roomKey(arguments, zorvi::executableFolder());
+  zorvi::OpenSslCrypto crypto;  // the keyed room's: made before it, gone after it
+  zorvi::AgentKeyFileRefusal refusal(std::cerr);
+  zorvi::RoomKeyStart roomKey(crypto, zorvi::findAgentKeyFile(arguments), refusal, "agent");
   if (roomKey.refused()) {
     zorvi::logEvent("program", "ended with exit code 1");
     return 1;

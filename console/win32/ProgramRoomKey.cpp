@@ -4,14 +4,10 @@
 
 #include <shellapi.h>
 
-#include <string>
 #include <vector>
 
-#include "console/win32/MessageBoxes.h"
-#include "platform/Log.h"
 #include "platform/win32/ExecutableFolder.h"
 #include "platform/win32/WideText.h"
-#include "roomkey/RoomKeyFile.h"
 #include "roomkey/win32/Win32KeyFileSystem.h"
 
 namespace zorvi {
@@ -33,35 +29,19 @@ std::vector<std::wstring> programArguments() {
   return arguments;
 }
 
-void refuse(const std::wstring& path, std::string_view reason) {
-  logEvent("room key", "the key file " + gbkFromWide(path) + " cannot be used: " + std::string(reason) +
-                           "; the program does not start");
-  showMessageBox(std::string(TEXT_KEY_FILE_REFUSED) + gbkFromWide(path) + std::string(TEXT_KEY_FILE_REASON) +
-                     std::string(reason),
-                 {}, MessageIcon::Error);
-}
-
 }  // namespace
 
-ProgramRoomKey::ProgramRoomKey() {
+std::optional<RoomKeyFile<std::wstring>> findProgramKeyFile() {
   Win32KeyFileSystem files;
-  const std::optional<RoomKeyFile<std::wstring>> file = findRoomKeyFile(programArguments(), executableFolder(), files);
-  if (!file) {
-    logEvent("room key", "no key file: an open room");
-    return;
-  }
-  if (!file->reading.problem.empty()) {
-    refuse(file->path, file->reading.problem);
-    refused_ = true;
-    return;
-  }
-  std::optional<RoomKey> key = deriveLoggedRoomKey(crypto_, file->reading.passphrase, gbkFromWide(file->path));
-  if (!key) {
-    refuse(file->path, TEXT_KEY_NOT_DERIVED);
-    refused_ = true;
-    return;
-  }
-  room_.emplace(crypto_, std::move(*key));
+  return findRoomKeyFile(programArguments(), executableFolder(), files);
+}
+
+std::string ProgramKeyFileRefusal::logName(const std::wstring& path) { return gbkFromWide(path); }
+
+void ProgramKeyFileRefusal::tell(const std::wstring& path, std::string_view reason) {
+  boxes_.showMessage(std::string(TEXT_KEY_FILE_REFUSED) + gbkFromWide(path) + std::string(TEXT_KEY_FILE_REASON) +
+                         std::string(reason),
+                     {}, MessageIcon::Error);
 }
 
 }  // namespace zorvi

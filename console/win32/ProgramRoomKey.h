@@ -1,32 +1,31 @@
 #pragma once
-// The room key this run goes with: read from its key file and derived once at start (a few tenths
-// of a second), or none in an open room. When the key file cannot be used the operator is told
-// which file and why, and the program must not start.
+// The Windows program's side of its room key start (session/RoomKeyStart.h): the key file is
+// looked for on its command line, then beside the executable, and a refused one is told to the
+// operator in an error box.
 
 #include <optional>
+#include <string>
+#include <string_view>
 
-#include "roomkey/win32/CngCrypto.h"
-#include "session/KeyedRoom.h"
+#include "console/MessageBoxes.h"
+#include "roomkey/RoomKeyFile.h"
+#include "session/RoomKeyStart.h"
 
 namespace zorvi {
 
-class ProgramRoomKey {
+// The key file this run uses, read; nothing in an open room.
+std::optional<RoomKeyFile<std::wstring>> findProgramKeyFile();
+
+class ProgramKeyFileRefusal final : public KeyFileRefusal<std::wstring> {
  public:
-  // Reads the command line and the key file; shows the message box when the file is refused.
-  ProgramRoomKey();
+  explicit ProgramKeyFileRefusal(MessageBoxes& boxes) : boxes_(boxes) {}
 
-  ProgramRoomKey(const ProgramRoomKey&) = delete;
-  ProgramRoomKey& operator=(const ProgramRoomKey&) = delete;
-
-  // The key file was refused: the box has been shown and the program ends.
-  bool refused() const { return refused_; }
-  // The keyed room, or nothing in an open room.
-  KeyedRoom* keyedRoom() { return room_ ? &*room_ : nullptr; }
+  std::string logName(const std::wstring& path) override;
+  // An error box naming the file and the reason; returns when the operator has closed it.
+  void tell(const std::wstring& path, std::string_view reason) override;
 
  private:
-  CngCrypto crypto_;
-  std::optional<KeyedRoom> room_;
-  bool refused_ = false;
+  MessageBoxes& boxes_;
 };
 
 }  // namespace zorvi

@@ -10,16 +10,22 @@
 #include <string>
 
 #include "console/win32/MainWindow.h"
+#include "console/win32/MessageBoxes.h"
 #include "console/win32/ProgramRoomKey.h"
 #include "console/win32/StartLine.h"
 #include "diagnostics/InstalledLog.h"
 #include "diagnostics/win32/Win32LogOutput.h"
 #include "platform/Log.h"
+#include "roomkey/win32/CngCrypto.h"
+#include "session/RoomKeyStart.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   const zorvi::InstalledLog log(zorvi::Win32LogOutput::openInFirstWritable(zorvi::Win32LogOutput::standardFolders()));
   zorvi::logProgramStart(log.path());
-  zorvi::ProgramRoomKey roomKey;
+  zorvi::CngCrypto crypto;  // the keyed room's: made before it, gone after it
+  zorvi::Win32MessageBoxes boxes;
+  zorvi::ProgramKeyFileRefusal refusal(boxes);
+  zorvi::RoomKeyStart roomKey(crypto, zorvi::findProgramKeyFile(), refusal, "program");
   if (roomKey.refused()) {
     zorvi::logEvent("program", "ended with exit code 1");
     return 1;
