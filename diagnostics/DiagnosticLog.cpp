@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/GbkText.h"
+
 namespace zorvi {
 namespace {
 
@@ -100,7 +102,7 @@ void DiagnosticLog::writeLoop() {
 std::string DiagnosticLog::format(const Entry& entry) {
   std::string line = output_.localTimeText(entry.moment);
   line.append(" [").append(std::to_string(entry.thread)).append("] ");
-  line.append(entry.source).append(": ").append(output_.utf8FromGbk(singleLine(entry.text)));
+  line.append(entry.source).append(": ").append(utf8FromGbk(singleLine(entry.text)));
   line.append(LINE_END);
   return line;
 }

@@ -21,8 +21,6 @@ class LogOutput {
   virtual bool rotate() = 0;
   // "2026-12-12 14:31:05.123": the moment in local time, to the millisecond.
   virtual std::string localTimeText(std::chrono::system_clock::time_point moment) = 0;
-  // GBK text, the program's own, as UTF-8; bytes that are not GBK become U+FFFD.
-  virtual std::string utf8FromGbk(std::string_view gbk) = 0;
   // The calling thread's number as the operating system shows it. Any thread; never blocks.
   virtual unsigned long threadNumber() = 0;
 };

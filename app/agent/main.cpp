@@ -17,15 +17,17 @@
 #include "ZorviVersion.h"
 #include "app/agent/Agent.h"
 #include "app/agent/AgentOptions.h"
-#include "console/linux/AgentRoomKey.h"
+#include "app/agent/AgentRoomKey.h"
 #include "console/linux/AgentWindow.h"
 #include "console/linux/HeadlessView.h"
-#include "diagnostics/linux/AgentLog.h"
+#include "diagnostics/InstalledLog.h"
+#include "diagnostics/linux/FileLogOutput.h"
 #include "platform/GbkText.h"
 #include "platform/GuiThread.h"
 #include "platform/Log.h"
-#include "platform/linux/ExecutableFolder.h"
+#include "roomkey/openssl/OpenSslCrypto.h"
 #include "session/HostAddresses.h"
+#include "session/RoomKeyStart.h"
 
 namespace {
 
@@ -138,9 +140,11 @@ int main(int argc, char* argv[]) {
     std::cerr << "zorvi-agent: " << options.problem << "\n" << zorvi::AGENT_USAGE;
     return 2;
   }
-  const zorvi::AgentLog log;
+  const zorvi::InstalledLog log(zorvi::FileLogOutput::openIn(zorvi::FileLogOutput::standardFolder()));
   logAgentStart(log.path(), options.headless);
-  zorvi::AgentRoomKey roomKey(arguments, zorvi::executableFolder());
+  zorvi::OpenSslCrypto crypto;  // the keyed room's: made before it, gone after it
+  zorvi::AgentKeyFileRefusal refusal(std::cerr);
+  zorvi::RoomKeyStart roomKey(crypto, zorvi::findAgentKeyFile(arguments), refusal, "agent");
   if (roomKey.refused()) {
     zorvi::logEvent("program", "ended with exit code 1");
     return 1;

@@ -9,9 +9,12 @@
 
 namespace zorvi {
 
+WindowsProgram::WindowsProgram()
+    : log_(Win32LogOutput::openInFirstWritable(Win32LogOutput::standardFolders())) {}
+
 int WindowsProgram::run(HINSTANCE instance, int showCommand) {
   logProgramStart(log_.path());
-  roomKey_.emplace();
+  roomKey_.emplace(crypto_, findProgramKeyFile(), refusal_, "program");
   const int exitCode = roomKey_->refused() ? 1 : runWindow(instance, showCommand);
   // Everything but the log is gone before the last line, as anything going may still record.
   parts_.reset();

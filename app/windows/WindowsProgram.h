@@ -12,15 +12,19 @@
 
 #include "app/windows/ComApartment.h"
 #include "app/windows/ProgramParts.h"
+#include "app/windows/ProgramRoomKey.h"
 #include "console/win32/MainWindow.h"
-#include "console/win32/ProgramRoomKey.h"
-#include "diagnostics/win32/ProgramLog.h"
+#include "console/win32/MessageBoxes.h"
+#include "diagnostics/InstalledLog.h"
+#include "diagnostics/win32/Win32LogOutput.h"
+#include "roomkey/win32/CngCrypto.h"
+#include "session/RoomKeyStart.h"
 
 namespace zorvi {
 
 class WindowsProgram {
  public:
-  WindowsProgram() = default;
+  WindowsProgram();
   WindowsProgram(const WindowsProgram&) = delete;
   WindowsProgram& operator=(const WindowsProgram&) = delete;
 
@@ -31,8 +35,11 @@ class WindowsProgram {
  private:
   int runWindow(HINSTANCE instance, int showCommand);
 
-  ProgramLog log_;
-  std::optional<ProgramRoomKey> roomKey_;
+  InstalledLog<Win32LogOutput> log_;
+  CngCrypto crypto_;  // the keyed room's: made before it, gone after it
+  Win32MessageBoxes boxes_;
+  ProgramKeyFileRefusal refusal_{boxes_};
+  std::optional<RoomKeyStart<std::wstring>> roomKey_;
   std::optional<ComApartment> com_;
   std::optional<MainWindow> window_;
   std::unique_ptr<ProgramParts> parts_;

@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/GbkText.h"
-
 namespace zorvi {
 namespace {
 
@@ -111,8 +109,6 @@ std::string FileLogOutput::localTimeText(std::chrono::system_clock::time_point m
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(milliseconds));
   return text;
 }
-
-std::string FileLogOutput::utf8FromGbk(std::string_view gbk) { return zorvi::utf8FromGbk(gbk); }
 
 unsigned long FileLogOutput::threadNumber() { return static_cast<unsigned long>(::syscall(SYS_gettid)); }
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/win32/ExecutableFolder.h"
-#include "platform/win32/WideText.h"
 
 namespace zorvi {
 namespace {
@@ -104,8 +103,6 @@ std::string Win32LogOutput::localTimeText(std::chrono::system_clock::time_point 
                 local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
   return text;
 }
-
-std::string Win32LogOutput::utf8FromGbk(std::string_view gbk) { return zorvi::utf8FromGbk(gbk); }
 
 unsigned long Win32LogOutput::threadNumber() { return GetCurrentThreadId(); }
 

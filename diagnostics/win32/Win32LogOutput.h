@@ -31,7 +31,6 @@ class Win32LogOutput final : public LogOutput {
   std::uint64_t size() override;
   bool rotate() override;
   std::string localTimeText(std::chrono::system_clock::time_point moment) override;
-  std::string utf8FromGbk(std::string_view gbk) override;
   unsigned long threadNumber() override;
 
  private:

@@ -1,12 +1,17 @@
 #pragma once
 // A log output that keeps its files in memory, as a folder with the current and the previous file
-// would, and can hold its writer back to fill the log's queue.
+// would, and can hold its writer back to fill the log's queue. Each line is kept with its text back
+// in GBK between "<" and ">" ("TIME [7] session: <扫描>"), so that the cases say what was recorded
+// in the program's own text, and text that was not converted to UTF-8 shows as "?".
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "diagnostics/LogOutput.h"
+#include "platform/GbkText.h"
 
 namespace zorvi::test {
 
@@ -17,7 +22,7 @@ class RecordingLogOutput final : public LogOutput {
     ++entered_;
     entered_changed_.notify_all();
     released_.wait(lock, [&] { return !held_; });
-    current_.append(utf8Lines);
+    current_.append(withTextsInGbk(utf8Lines));
     ++appends_;
     return true;
   }
@@ -33,7 +38,6 @@ class RecordingLogOutput final : public LogOutput {
     return true;
   }
   std::string localTimeText(std::chrono::system_clock::time_point) override { return "TIME"; }
-  std::string utf8FromGbk(std::string_view gbk) override { return "<" + std::string(gbk) + ">"; }
   unsigned long threadNumber() override { return 7; }
 
   // While held, the writer waits inside its next append.
@@ -72,6 +76,18 @@ class RecordingLogOutput final : public LogOutput {
   }
 
  private:
+  // "time [thread] source: text\r\n" lines, each text marked and converted back.
+  static std::string withTextsInGbk(std::string_view utf8Lines) {
+    std::string lines;
+    while (!utf8Lines.empty()) {
+      const std::string_view line = utf8Lines.substr(0, utf8Lines.find("\r\n"));
+      const std::size_t text = line.find(": ", line.find("] ")) + 2;
+      lines.append(line.substr(0, text)).append("<").append(gbkFromUtf8(line.substr(text))).append(">\r\n");
+      utf8Lines.remove_prefix(std::min(line.size() + 2, utf8Lines.size()));
+    }
+    return lines;
+  }
+
   std::mutex mutex_;
   std::condition_variable released_;
   std::condition_variable entered_changed_;

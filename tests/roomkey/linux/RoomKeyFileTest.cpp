@@ -2,7 +2,7 @@
 // the binary is an open room; a file that is there or named but cannot be used is refused with the
 // reason.
 
-#include "roomkey/linux/RoomKeyFile.h"
+#include "roomkey/linux/LinuxKeyFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,9 @@ class LinuxRoomKeyFileTest : public testing::Test {
     std::ofstream(folder / name, std::ios::binary) << content;
     return (folder / name).string();
   }
-  std::optional<RoomKeyFilePath> find(const std::vector<std::string>& arguments) const {
-    return findRoomKeyFile(arguments, folder.string());
+  std::optional<RoomKeyFile<std::string>> find(const std::vector<std::string>& arguments) const {
+    LinuxKeyFileSystem files;
+    return findRoomKeyFile(arguments, folder.string(), files);
   }
 
   fs::path folder;

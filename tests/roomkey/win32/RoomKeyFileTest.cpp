@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "platform/win32/WideText.h"
-#include "roomkey/win32/RoomKeyFile.h"
+#include "roomkey/RoomKeyFile.h"
+#include "roomkey/win32/Win32KeyFileSystem.h"
 
 namespace zorvi {
 namespace {
@@ -34,8 +35,9 @@ class RoomKeyFileTest : public testing::Test {
     return (folder / name).wstring();
   }
 
-  std::optional<RoomKeyFile> find(const std::vector<std::wstring>& arguments) const {
-    return findRoomKeyFile(arguments, folder.wstring());
+  std::optional<RoomKeyFile<std::wstring>> find(const std::vector<std::wstring>& arguments) const {
+    Win32KeyFileSystem files;
+    return findRoomKeyFile(arguments, folder.wstring(), files);
   }
 
   fs::path folder;
@@ -48,7 +50,7 @@ TEST_F(RoomKeyFileTest, WithoutAKeyFileBesideTheProgramTheRoomIsOpen) {
 
 TEST_F(RoomKeyFileTest, TheFileBesideTheProgramGivesItsFirstLine) {
   const std::wstring path = write(L"ZorviSync.key", std::string(PASSPHRASE) + "\r\nnotes\r\n");
-  const std::optional<RoomKeyFile> file = find({});
+  const std::optional<RoomKeyFile<std::wstring>> file = find({});
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(fs::path(file->path), fs::path(path));
   EXPECT_EQ(file->reading.passphrase, PASSPHRASE);
@@ -58,7 +60,7 @@ TEST_F(RoomKeyFileTest, TheFileBesideTheProgramGivesItsFirstLine) {
 TEST_F(RoomKeyFileTest, TheFileNamedOnTheCommandLineWinsOverTheOneBesideTheProgram) {
   write(L"ZorviSync.key", "a passphrase that is not the one named");
   const std::wstring named = write(L"实验室 3.key", std::string(PASSPHRASE) + "\n");
-  const std::optional<RoomKeyFile> file = find({L"--room-key-file=" + named});
+  const std::optional<RoomKeyFile<std::wstring>> file = find({L"--room-key-file=" + named});
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->path, named);
   EXPECT_EQ(file->reading.passphrase, PASSPHRASE);
@@ -81,7 +83,7 @@ TEST_F(RoomKeyFileTest, AFileThatIsThereOrNamedButUnusableIsRefusedWithTheReason
       {"an empty path", L"--room-key-file=", "无法打开（系统错误 3）"},
   };
   for (const Case& entry : cases) {
-    const std::optional<RoomKeyFile> file = find({entry.argument});
+    const std::optional<RoomKeyFile<std::wstring>> file = find({entry.argument});
     ASSERT_TRUE(file.has_value()) << entry.name << ": a named file is never an open room";
     EXPECT_EQ(file->reading.passphrase, "") << entry.name;
     EXPECT_EQ(file->reading.problem, entry.problem) << entry.name;
@@ -90,7 +92,7 @@ TEST_F(RoomKeyFileTest, AFileThatIsThereOrNamedButUnusableIsRefusedWithTheReason
 
 TEST_F(RoomKeyFileTest, AFolderNamedLikeTheKeyFileBesideTheProgramIsRefusedNotIgnored) {
   fs::create_directories(folder / L"ZorviSync.key");
-  const std::optional<RoomKeyFile> file = find({});
+  const std::optional<RoomKeyFile<std::wstring>> file = find({});
   ASSERT_TRUE(file.has_value());
   EXPECT_NE(file->reading.problem, "");
 }
