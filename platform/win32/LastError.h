@@ -1,6 +1,6 @@
 #pragma once
 // Failed Windows calls, in the diagnostic log: the call's name, the error code and the system's
-// own text for it.
+// own text for it, recorded under the source "windows".
 
 #include <windows.h>
 
@@ -14,5 +14,20 @@ std::string describeFailure(std::string_view call, DWORD error);
 
 // Records GetLastError() of the call that just failed; returns nothing, changes no error state.
 void logLastError(std::string_view call);
+
+// Records `error` as returned by a call that reports its own failure (the registry's, COM's).
+void logFailure(std::string_view call, DWORD error);
+
+// The one way to make something the program owns: `made` is the result of the call `call` names
+// (e.g. ownedOrLogged<UniqueHandle>("CreateFileW", CreateFileW(...))). When it made nothing, that
+// call's failure is logged; either way the owner of the result comes back, to be tested as before.
+template <class Owner>
+Owner ownedOrLogged(std::string_view call, typename Owner::Value made) {
+  Owner owned(made);
+  if (!owned) {
+    logLastError(call);
+  }
+  return owned;
+}
 
 }  // namespace zorvi
