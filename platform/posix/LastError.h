@@ -20,9 +20,10 @@ void logLastError(std::string_view call);
 // Records `error` as returned by a call that reports its own failure (posix_spawn).
 void logFailure(std::string_view call, int error);
 
-// The one way to make something the program owns: `made` is the result of the call `call` names
-// (e.g. ownedOrLogged<UniqueFd>("open", ::open(...))). When it made nothing, that call's failure is
-// logged; either way the owner of the result comes back, to be tested as before.
+// Owns what a call made and logs its failure when it made nothing: `made` is the result of the call
+// `call` names (e.g. ownedOrLogged<UniqueFd>("open", ::open(...))). Either way the owner of the
+// result comes back, to be tested as before. A name built at run time (one with a path in it) is
+// built before the call, so that nothing runs between the call and the reading of errno.
 template <class Owner>
 Owner ownedOrLogged(std::string_view call, typename Owner::Value made) {
   Owner owned(made);

@@ -18,9 +18,11 @@ void logLastError(std::string_view call);
 // Records `error` as returned by a call that reports its own failure (the registry's, COM's).
 void logFailure(std::string_view call, DWORD error);
 
-// The one way to make something the program owns: `made` is the result of the call `call` names
-// (e.g. ownedOrLogged<UniqueHandle>("CreateFileW", CreateFileW(...))). When it made nothing, that
-// call's failure is logged; either way the owner of the result comes back, to be tested as before.
+// Owns what a call made and logs its failure when it made nothing: `made` is the result of the call
+// `call` names (e.g. ownedOrLogged<UniqueHandle>("CreateFileW", CreateFileW(...))). Either way the
+// owner of the result comes back, to be tested as before. A name built at run time (one with a path
+// in it) is built before the call, so that nothing runs between the call and the reading of
+// GetLastError().
 template <class Owner>
 Owner ownedOrLogged(std::string_view call, typename Owner::Value made) {
   Owner owned(made);
