@@ -3,11 +3,14 @@
 #include <glib-unix.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "input/InputCapture.h"
 #include "input/linux/LinuxInputInjection.h"
 #include "platform/GbkText.h"
 #include "platform/GuiThread.h"
 #include "platform/Log.h"
+#include "platform/posix/LastError.h"
 #include "profile/linux/LoginName.h"
 
 namespace zorvi {
@@ -33,21 +36,14 @@ Agent::Agent(AgentView& view, KeyedRoom* keyedRoom)
     screenshots_.emplace(folders_, *capture_, view);
     // As the Windows window does at creation: the last level only; a shot into a folder that is
     // missing later saves nothing and says nothing.
-    ::mkdir(utf8FromGbk(screenshots_->testDataFolder()).c_str(), 0777);
+    if (::mkdir(utf8FromGbk(screenshots_->testDataFolder()).c_str(), 0777) != 0 && errno != EEXIST) {
+      logLastError("mkdir");
+    }
   } else {
     logEvent("screenshots", "no X display: no screenshots on this machine");
   }
   watchHotKey();
   lan_.open();
-}
-
-Agent::~Agent() {
-  if (hotKeyWatch_ != 0) {
-    g_source_remove(hotKeyWatch_);
-  }
-  if (hotKeyShotTimer_ != 0) {
-    g_source_remove(hotKeyShotTimer_);
-  }
 }
 
 void Agent::onShotButton() {
@@ -66,31 +62,28 @@ void Agent::watchHotKey() {
   }
   // Xlib may already hold events it read while the grab was set up.
   hotKey_->dispatchPending([this] { onHotKey(); });
-  hotKeyWatch_ = g_unix_fd_add(
+  hotKeyWatch_ = UniqueGlibSource(g_unix_fd_add(
       hotKey_->connectionFd(), G_IO_IN,
       [](gint, GIOCondition, gpointer self) -> gboolean {
         auto* agent = static_cast<Agent*>(self);
         runGuiTask([agent] { agent->hotKey_->dispatchPending([agent] { agent->onHotKey(); }); });
         return G_SOURCE_CONTINUE;
       },
-      this);
+      this));
 }
 
 // As on Windows: each F9 arms the counter and the one picture is taken a second after the last.
 void Agent::onHotKey() {
   screenshots_->armHotKeyShot();
-  if (hotKeyShotTimer_ != 0) {
-    g_source_remove(hotKeyShotTimer_);
-  }
-  hotKeyShotTimer_ = g_timeout_add(
+  hotKeyShotTimer_ = UniqueGlibSource(g_timeout_add(
       HOT_KEY_SHOT_DELAY_MS,
       [](gpointer self) -> gboolean {
         auto* agent = static_cast<Agent*>(self);
-        agent->hotKeyShotTimer_ = 0;
+        agent->hotKeyShotTimer_.release();  // ends with this call
         runGuiTask([agent] { agent->screenshots_->hotKeyShot(); });
         return G_SOURCE_REMOVE;
       },
-      this);
+      this));
 }
 
 }  // namespace zorvi

@@ -15,6 +15,7 @@
 #include "console/linux/X11ScreenCapture.h"
 #include "console/linux/XdgUserFolders.h"
 #include "platform/linux/GlibGuiQueue.h"
+#include "platform/linux/GlibOwnership.h"
 #include "session/ClientList.h"
 #include "session/KeyedRoom.h"
 #include "session/LanMachine.h"
@@ -26,7 +27,7 @@ class Agent {
  public:
   // `keyedRoom` (nothing in an open room) and `view` must outlive the agent. Opens the endpoints.
   Agent(AgentView& view, KeyedRoom* keyedRoom);
-  ~Agent();
+  ~Agent() = default;
 
   Agent(const Agent&) = delete;
   Agent& operator=(const Agent&) = delete;
@@ -48,8 +49,8 @@ class Agent {
   std::unique_ptr<X11ScreenCapture> capture_;
   std::optional<Screenshots> screenshots_;
   std::unique_ptr<X11HotKey> hotKey_;
-  guint hotKeyWatch_ = 0;
-  guint hotKeyShotTimer_ = 0;
+  UniqueGlibSource hotKeyWatch_;
+  UniqueGlibSource hotKeyShotTimer_;
 };
 
 }  // namespace zorvi

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/win32/LastError.h"
 #include "platform/win32/WideText.h"
 #include "profile/HardwareTraitScript.h"
 #include "profile/win32/HardwareTrait.h"
@@ -41,8 +42,8 @@ ProgramParts::~ProgramParts() { profileLine_.windowGone(); }
 void ProgramParts::start() {
   keptBios_.keep(queryHardwareTrait(TRAIT_INDEX_BIOS));
   const std::wstring folder = wideFromGbk(screenshots_.testDataFolder());
-  if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    CreateDirectoryW(folder.c_str(), nullptr);
+  if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES && !CreateDirectoryW(folder.c_str(), nullptr)) {
+    logLastError("CreateDirectoryW");
   }
   hooks_.installHooks(capture_);
   window_.setButtonEnabled(ControlButton::ReleaseControl, false);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/linux/AgentView.h"
+#include "platform/linux/GlibOwnership.h"
 
 namespace zorvi {
 
@@ -38,7 +39,9 @@ class AgentWindow final : public AgentView {
   void showMessageText(const std::string& text) override;
 
   std::function<void()> onShotButton_;
-  GtkWidget* window_ = nullptr;
+  // A reference of its own: held until this object goes, even when the window is closed first.
+  UniqueGObject<GtkWidget> window_;
+  // Held by the window.
   GtkWidget* connection_ = nullptr;
   GtkWidget* keyState_ = nullptr;
   GtkTextBuffer* message_ = nullptr;

@@ -21,28 +21,22 @@ DesktopNotification::DesktopNotification() {
   }
   // A connection of its own, not the process's shared one: that one ends the whole process when
   // the bus goes away (the session ending), where losing the notifications is enough.
-  GError* error = nullptr;
-  bus_ = g_dbus_connection_new_for_address_sync(
+  GError* failure = nullptr;
+  bus_.reset(g_dbus_connection_new_for_address_sync(
       address,
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  if (bus_ == nullptr) {
+      nullptr, nullptr, &failure));
+  const UniqueGError error(failure);
+  if (!bus_) {
     logEvent("window", std::string("no session bus for notifications: ") + (error ? error->message : "unknown"));
-    g_clear_error(&error);
   }
 }
 
-DesktopNotification::~DesktopNotification() {
-  g_cancellable_cancel(pending_);
-  g_object_unref(pending_);
-  if (bus_ != nullptr) {
-    g_object_unref(bus_);
-  }
-}
+DesktopNotification::~DesktopNotification() { g_cancellable_cancel(pending_.get()); }
 
 void DesktopNotification::show(std::string_view summary, std::string_view body) {
-  if (bus_ == nullptr) {
+  if (!bus_) {
     return;
   }
   const std::string summaryText = utf8FromGbk(summary);
@@ -52,25 +46,23 @@ void DesktopNotification::show(std::string_view summary, std::string_view body) 
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_dbus_connection_call(
-      bus_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+      bus_.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
       "Notify",
       g_variant_new("(susssasa{sv}i)", APPLICATION_NAME, lastId_, "", summaryText.c_str(), bodyText.c_str(), &actions,
                     &hints, NOTIFICATION_TIMEOUT_MS),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, pending_,
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, pending_.get(),
       [](GObject* source, GAsyncResult* result, gpointer self) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (reply == nullptr) {
-          if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            g_clear_error(&error);
+        GError* failure = nullptr;
+        const UniqueGVariant reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
+        const UniqueGError error(failure);
+        if (!reply) {
+          if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
             return;  // the notifier is gone
           }
           logEvent("window", std::string("notification not shown: ") + (error ? error->message : "unknown"));
-          g_clear_error(&error);
           return;
         }
-        g_variant_get(reply, "(u)", &static_cast<DesktopNotification*>(self)->lastId_);
-        g_variant_unref(reply);
+        g_variant_get(reply.get(), "(u)", &static_cast<DesktopNotification*>(self)->lastId_);
       },
       this);
 }

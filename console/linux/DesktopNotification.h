@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "platform/linux/GlibOwnership.h"
+
 namespace zorvi {
 
 class DesktopNotification {
@@ -18,14 +20,14 @@ class DesktopNotification {
   DesktopNotification(const DesktopNotification&) = delete;
   DesktopNotification& operator=(const DesktopNotification&) = delete;
 
-  bool available() const { return bus_ != nullptr; }
+  bool available() const { return static_cast<bool>(bus_); }
   // `summary` and `body` are GBK. Replaces this agent's previous notification.
   void show(std::string_view summary, std::string_view body);
 
  private:
-  GDBusConnection* bus_ = nullptr;
+  UniqueGObject<GDBusConnection> bus_;
   // Cancelled when the object goes: a reply still on its way must not reach it.
-  GCancellable* pending_ = g_cancellable_new();
+  UniqueGObject<GCancellable> pending_{g_cancellable_new()};
   guint32 lastId_ = 0;
 };
 

@@ -33,8 +33,8 @@ namespace {
 // The modifier bit the key of `keysym` is mapped to, or 0 when it has none (or no key).
 unsigned modifierOf(Display* display, KeySym keysym) {
   const KeyCode key = XKeysymToKeycode(display, keysym);
-  XModifierKeymap* map = key != 0 ? XGetModifierMapping(display) : nullptr;
-  if (map == nullptr) {
+  const UniqueModifierMapping map(key != 0 ? XGetModifierMapping(display) : nullptr);
+  if (!map) {
     return 0;
   }
   unsigned mask = 0;
@@ -44,7 +44,6 @@ unsigned modifierOf(Display* display, KeySym keysym) {
       mask = 1u << modifier;
     }
   }
-  XFreeModifiermap(map);
   return mask;
 }
 

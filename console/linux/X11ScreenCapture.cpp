@@ -13,6 +13,8 @@
 #include "platform/GbkText.h"
 #include "platform/Log.h"
 #include "platform/linux/X11Connection.h"
+#include "platform/posix/LastError.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace zorvi {
 
@@ -21,10 +23,6 @@ struct X11ScreenCapture::Connection {
 };
 
 namespace {
-
-struct ImageDestroyer {
-  void operator()(XImage* image) const { XDestroyImage(image); }
-};
 
 std::optional<ScreenBitmap> readScreen(Display* display) {
   const int screen = DefaultScreen(display);
@@ -35,14 +33,14 @@ std::optional<ScreenBitmap> readScreen(Display* display) {
     return std::nullopt;
   }
   const X11ErrorTrap trap(display);
-  const std::unique_ptr<XImage, ImageDestroyer> image(
-      XGetImage(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
-                static_cast<unsigned>(DisplayHeight(display, screen)), AllPlanes, ZPixmap));
+  const UniqueXImage image(XGetImage(display, RootWindow(display, screen), 0, 0,
+                                     static_cast<unsigned>(DisplayWidth(display, screen)),
+                                     static_cast<unsigned>(DisplayHeight(display, screen)), AllPlanes, ZPixmap));
   if (!image) {
     logEvent("screenshot", "not taken: the X server did not hand out the screen's pixels");
     return std::nullopt;
   }
-  std::optional<ScreenBitmap> bitmap = bitmapFromImage(*image);
+  std::optional<ScreenBitmap> bitmap = bitmapFromImage(*image.get());
   if (!bitmap) {
     logEvent("screenshot", "not taken: " + std::to_string(image->bits_per_pixel) +
                                " bits per pixel at depth " + std::to_string(image->depth) +
@@ -52,27 +50,34 @@ std::optional<ScreenBitmap> readScreen(Display* display) {
 }
 
 // A file created for writing, replacing what had its name, that removes itself unless it is kept:
-// a capture that fails half way leaves nothing behind.
+// a capture that fails half way leaves nothing behind. A failure to create, write or keep it is
+// logged with the system's reason.
 class ReplacedFile final : public ByteSink {
  public:
-  explicit ReplacedFile(std::string path)
-      : path_(std::move(path)), fd_(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+  // `path` is UTF-8.
+  explicit ReplacedFile(std::string path) : path_(std::move(path)) {
+    const std::string call = "open(" + gbkFromUtf8(path_) + ")";
+    fd_ = ownedOrLogged<UniqueFd>(call, ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  }
   ~ReplacedFile() override {
-    if (fd_ >= 0) {
-      ::close(fd_);
+    if (fd_) {
+      fd_.reset();
       ::unlink(path_.c_str());
     }
   }
   ReplacedFile(const ReplacedFile&) = delete;
   ReplacedFile& operator=(const ReplacedFile&) = delete;
 
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return static_cast<bool>(fd_); }
 
   bool write(std::span<const std::uint8_t> bytes) override {
     while (!bytes.empty()) {
-      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+      const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) {
         continue;
+      }
+      if (written < 0) {
+        logLastError("write");
       }
       if (written <= 0) {
         return false;
@@ -84,7 +89,8 @@ class ReplacedFile final : public ByteSink {
 
   // Closes the file and keeps it; false, the file removed, when closing reports a lost write.
   bool keep() {
-    if (::close(std::exchange(fd_, -1)) != 0) {
+    if (::close(fd_.release()) != 0) {
+      logLastError("close");
       ::unlink(path_.c_str());
       return false;
     }
@@ -93,7 +99,7 @@ class ReplacedFile final : public ByteSink {
 
  private:
   std::string path_;
-  int fd_;
+  UniqueFd fd_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "console/win32/FileWriting.h"
+#include "platform/win32/LastError.h"
 #include "platform/win32/WideText.h"
 
 namespace zorvi {
@@ -12,7 +13,11 @@ bool Win32ExportFiles::exists(const std::string& path) const {
 }
 
 bool Win32ExportFiles::remove(const std::string& path) {
-  return DeleteFileW(wideFromGbk(path).c_str()) != 0;
+  if (!DeleteFileW(wideFromGbk(path).c_str())) {
+    logLastError("DeleteFileW");
+    return false;
+  }
+  return true;
 }
 
 bool Win32ExportFiles::writeNew(const std::string& path, std::span<const std::uint8_t> bytes) {

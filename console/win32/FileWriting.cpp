@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/LastError.h"
 #include "platform/win32/WideText.h"
 
 namespace zorvi {
@@ -13,12 +14,9 @@ constexpr std::size_t MAX_WRITE_CHUNK = 1u << 30;  // WriteFile counts in 32 bit
 
 NewFile::NewFile(const std::string& path, FileCreation creation) : path_(wideFromGbk(path)) {
   const DWORD disposition = creation == FileCreation::ReplaceExisting ? CREATE_ALWAYS : CREATE_NEW;
-  handle_ = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-}
-
-NewFile::~NewFile() {
-  close();
+  const std::string call = "CreateFileW(" + path + ")";
+  handle_ = ownedOrLogged<UniqueHandle>(call, CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+                                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
 bool NewFile::write(std::span<const std::uint8_t> bytes) {
@@ -28,7 +26,11 @@ bool NewFile::write(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const auto chunk = static_cast<DWORD>(std::min(bytes.size(), MAX_WRITE_CHUNK));
     DWORD written = 0;
-    if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr) || written == 0) {
+    if (!WriteFile(handle_.get(), bytes.data(), chunk, &written, nullptr)) {
+      logLastError("WriteFile");
+      return false;
+    }
+    if (written == 0) {
       return false;
     }
     bytes = bytes.subspan(written);
@@ -38,15 +40,10 @@ bool NewFile::write(std::span<const std::uint8_t> bytes) {
 
 void NewFile::discard() {
   if (isOpen()) {
-    close();
-    DeleteFileW(path_.c_str());
-  }
-}
-
-void NewFile::close() {
-  if (isOpen()) {
-    CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
+    handle_.reset();
+    if (!DeleteFileW(path_.c_str())) {
+      logLastError("DeleteFileW");
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A file opened for writing, as the screenshot and the export create them: write access only, not
 // shared, sequential writing, closed when the object goes. GBK path, converted with code page 936.
+// A file that cannot be created, written or discarded is logged with the system's reason.
 
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "console/ByteSink.h"
+#include "platform/win32/Ownership.h"
 
 namespace zorvi {
 
@@ -20,20 +22,15 @@ enum class FileCreation {
 class NewFile final : public ByteSink {
  public:
   NewFile(const std::string& path, FileCreation creation);
-  ~NewFile() override;
-  NewFile(const NewFile&) = delete;
-  NewFile& operator=(const NewFile&) = delete;
 
-  bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool isOpen() const { return static_cast<bool>(handle_); }
   bool write(std::span<const std::uint8_t> bytes) override;
   // Closes and deletes the file, for a write that failed half way.
   void discard();
 
  private:
-  void close();
-
   std::wstring path_;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  UniqueHandle handle_;
 };
 
 }  // namespace zorvi

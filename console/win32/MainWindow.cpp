@@ -5,9 +5,12 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "console/win32/WindowDpi.h"
 #include "platform/Log.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Ownership.h"
 #include "platform/win32/WideText.h"
 
 namespace zorvi {
@@ -23,21 +26,22 @@ std::wstring windowText(HWND control) {
 
 // Puts one clipboard format in a movable global block; the clipboard owns it on success.
 bool putOnClipboard(UINT format, const void* bytes, std::size_t size) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-  if (block == nullptr) {
+  UniqueGlobalMemory block = ownedOrLogged<UniqueGlobalMemory>("GlobalAlloc", GlobalAlloc(GMEM_MOVEABLE, size));
+  if (!block) {
     return false;
   }
-  void* target = GlobalLock(block);
+  void* target = GlobalLock(block.get());
   if (target == nullptr) {
-    GlobalFree(block);
+    logLastError("GlobalLock");
     return false;
   }
   std::memcpy(target, bytes, size);
-  GlobalUnlock(block);
-  if (SetClipboardData(format, block) == nullptr) {
-    GlobalFree(block);
+  GlobalUnlock(block.get());
+  if (SetClipboardData(format, block.get()) == nullptr) {
+    logLastError("SetClipboardData");
     return false;
   }
+  block.release();  // the clipboard owns it now
   return true;
 }
 
@@ -45,11 +49,7 @@ bool putOnClipboard(UINT format, const void* bytes, std::size_t size) {
 
 MainWindow::MainWindow(bool keyedRoom) : keyedRoom_(keyedRoom) {}
 
-MainWindow::~MainWindow() {
-  if (font_ != nullptr) {
-    DeleteObject(font_);
-  }
-}
+MainWindow::~MainWindow() = default;
 
 bool MainWindow::create(HINSTANCE instance) {
   WNDCLASSEXW windowClass{};
@@ -60,6 +60,7 @@ bool MainWindow::create(HINSTANCE instance) {
   windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   windowClass.lpszClassName = WINDOW_CLASS;
   if (RegisterClassExW(&windowClass) == 0) {
+    logLastError("RegisterClassExW");
     return false;
   }
   const std::wstring title = wideFromGbk(MAIN_WINDOW_TITLE);
@@ -69,6 +70,9 @@ bool MainWindow::create(HINSTANCE instance) {
   const HWND window = CreateWindowExW(0, WINDOW_CLASS, title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                       CW_USEDEFAULT, CW_USEDEFAULT, scaledForDpi(MAIN_WINDOW_WIDTH, dpi),
                                       scaledForDpi(MAIN_WINDOW_HEIGHT, dpi), nullptr, nullptr, instance, this);
+  if (window == nullptr) {
+    logLastError("CreateWindowExW");
+  }
   return window != nullptr;
 }
 
@@ -221,14 +225,15 @@ void MainWindow::applyLayout() {
   const auto scaled = [this](int value) { return scaledForDpi(value, dpi_); };
   // A face every Chinese Windows has; DEFAULT_CHARSET lets the system pick glyphs for any text.
   const std::wstring face = wideFromGbk(UI_FONT_FACE);
-  const HFONT font = CreateFontW(-scaled(UI_FONT_PIXELS), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+  UniqueFont font = ownedOrLogged<UniqueFont>(
+      "CreateFontW", CreateFontW(-scaled(UI_FONT_PIXELS), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                 face.c_str());
+                                 face.c_str()));
   const auto place = [&](const ControlPlace& where) {
     const HWND child = control(where.id);
     SetWindowPos(child, nullptr, scaled(where.left), scaled(where.top), scaled(where.width), scaled(where.height),
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
   };
   place(STATUS_BAR_PLACE);
   for (const ControlPlace& where : MAIN_WINDOW_CONTROLS) {
@@ -239,10 +244,7 @@ void MainWindow::applyLayout() {
     SendMessageW(control(ID_CLIENT_LIST), LVM_SETCOLUMNWIDTH, column, scaled(CLIENT_LIST_COLUMN_WIDTHS[column]));
   }
   // The controls hold the new font now; the old one can go.
-  if (font_ != nullptr) {
-    DeleteObject(font_);
-  }
-  font_ = font;
+  font_ = std::move(font);
 }
 
 void MainWindow::onDpiChanged(int dpi, const RECT& suggested) {
@@ -279,13 +281,17 @@ void MainWindow::onListNotify(const NMHDR& header, LPARAM lParam) {
 void MainWindow::copyProfileLine() {
   const std::wstring wide = windowText(control(ID_PROFILE_LABEL));
   const std::string gbk = gbkFromWide(wide);
-  if (!OpenClipboard(nullptr)) {
-    return;
+  bool copied = false;
+  {
+    const OpenedClipboard clipboard(nullptr);
+    if (!clipboard.isOpen()) {
+      logLastError("OpenClipboard");
+      return;
+    }
+    EmptyClipboard();
+    copied = putOnClipboard(CF_TEXT, gbk.c_str(), gbk.size() + 1) &&
+             putOnClipboard(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
   }
-  EmptyClipboard();
-  const bool copied = putOnClipboard(CF_TEXT, gbk.c_str(), gbk.size() + 1) &&
-                      putOnClipboard(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
-  CloseClipboard();
   if (copied) {
     boxes_.showMessage(TEXT_PROFILE_COPIED, {}, MessageIcon::None);
   }

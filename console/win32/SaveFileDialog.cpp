@@ -1,7 +1,9 @@
 #include "console/win32/SaveFileDialog.h"
 
 #include <algorithm>
+#include <string>
 
+#include "platform/Log.h"
 #include "platform/win32/WideText.h"
 
 namespace zorvi {
@@ -37,7 +39,12 @@ SaveDialogRequest::SaveDialogRequest(const SaveDialogSettings& settings, HWND ow
 std::optional<std::string> Win32SaveDialog::choosePath(const SaveDialogSettings& settings) {
   SaveDialogRequest request(settings, owner_);
   if (!GetSaveFileNameW(&request.dialog())) {
-    return std::nullopt;  // cancelled, or the dialog failed: both end the export quietly
+    // Cancelled, or the dialog failed: both end the export quietly; only a failure is logged. Its
+    // code is the common dialogs' own, for which the system has no text.
+    if (const DWORD error = CommDlgExtendedError(); error != 0) {
+      logEvent("windows", "GetSaveFileNameW failed: " + std::to_string(error) + " (common dialog error)");
+    }
+    return std::nullopt;
   }
   return gbkFromWide(request.fileName());
 }

@@ -1,6 +1,8 @@
 #include "console/win32/WindowDpi.h"
 
 #include "console/DisplayScale.h"
+#include "platform/win32/GdiHandles.h"
+#include "platform/win32/LastError.h"
 
 namespace zorvi {
 namespace {
@@ -19,12 +21,12 @@ GetDpiForWindowFunction getDpiForWindow() {
 }
 
 int deviceDpi(HWND window) {
-  const HDC dc = GetDC(window);
-  if (dc == nullptr) {
+  const WindowDc dc(window);
+  if (!dc) {
+    logLastError("GetDC");
     return LAYOUT_DPI;
   }
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-  ReleaseDC(window, dc);
+  const int dpi = GetDeviceCaps(dc.get(), LOGPIXELSX);
   return dpi > 0 ? dpi : LAYOUT_DPI;
 }
 

@@ -17,8 +17,8 @@ constexpr char LOG_NAME[] = "zorvi-agent.log";
 constexpr char PREVIOUS_LOG_NAME[] = "zorvi-agent.1.log";
 constexpr char STATE_FOLDER[] = "zorvi-sync";
 
-int openForAppending(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+UniqueFd openForAppending(const std::string& path) {
+  return UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
 }
 
 // mkdir -p: the state folder's parents (~/.local/state) may not exist on a fresh account.
@@ -49,30 +49,24 @@ std::unique_ptr<FileLogOutput> FileLogOutput::openIn(const std::string& folder) 
   }
   makeFolders(folder);
   const std::string path = folder + "/" + LOG_NAME;
-  const int descriptor = openForAppending(path);
-  if (descriptor < 0) {
+  UniqueFd descriptor = openForAppending(path);
+  if (!descriptor) {
     return nullptr;
   }
-  return std::make_unique<FileLogOutput>(path, descriptor);
+  return std::make_unique<FileLogOutput>(path, std::move(descriptor));
 }
 
-FileLogOutput::FileLogOutput(std::string path, int descriptor)
+FileLogOutput::FileLogOutput(std::string path, UniqueFd descriptor)
     : path_(std::move(path)),
       previousPath_(path_.substr(0, path_.size() - (sizeof LOG_NAME - 1)) + PREVIOUS_LOG_NAME),
-      descriptor_(descriptor) {}
-
-FileLogOutput::~FileLogOutput() {
-  if (descriptor_ >= 0) {
-    ::close(descriptor_);
-  }
-}
+      descriptor_(std::move(descriptor)) {}
 
 bool FileLogOutput::append(std::string_view utf8Lines) {
-  if (descriptor_ < 0) {
+  if (!descriptor_) {
     descriptor_ = openForAppending(path_);
   }
-  while (descriptor_ >= 0 && !utf8Lines.empty()) {
-    const ssize_t written = ::write(descriptor_, utf8Lines.data(), utf8Lines.size());
+  while (descriptor_ && !utf8Lines.empty()) {
+    const ssize_t written = ::write(descriptor_.get(), utf8Lines.data(), utf8Lines.size());
     if (written < 0) {
       if (errno == EINTR) {
         continue;
@@ -81,21 +75,19 @@ bool FileLogOutput::append(std::string_view utf8Lines) {
     }
     utf8Lines.remove_prefix(static_cast<std::size_t>(written));
   }
-  return descriptor_ >= 0;
+  return static_cast<bool>(descriptor_);
 }
 
 std::uint64_t FileLogOutput::size() {
   struct stat status {};
-  return descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+  return descriptor_ && ::fstat(descriptor_.get(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
 bool FileLogOutput::rotate() {
-  if (descriptor_ >= 0) {
-    ::close(descriptor_);
-  }
+  descriptor_.reset();
   const bool moved = ::rename(path_.c_str(), previousPath_.c_str()) == 0;
   descriptor_ = openForAppending(path_);
-  return moved && descriptor_ >= 0;
+  return moved && descriptor_;
 }
 
 std::string FileLogOutput::localTimeText(std::chrono::system_clock::time_point moment) {

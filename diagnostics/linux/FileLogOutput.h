@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagnostics/LogOutput.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace zorvi {
 
@@ -19,8 +20,7 @@ class FileLogOutput final : public LogOutput {
   // for appending; nothing when it cannot be opened.
   static std::unique_ptr<FileLogOutput> openIn(const std::string& folder);
 
-  FileLogOutput(std::string path, int descriptor);
-  ~FileLogOutput() override;
+  FileLogOutput(std::string path, UniqueFd descriptor);
   FileLogOutput(const FileLogOutput&) = delete;
   FileLogOutput& operator=(const FileLogOutput&) = delete;
 
@@ -35,7 +35,7 @@ class FileLogOutput final : public LogOutput {
  private:
   const std::string path_;
   const std::string previousPath_;
-  int descriptor_;
+  UniqueFd descriptor_;
 };
 
 }  // namespace zorvi

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "diagnostics/LogOutput.h"
-#include "platform/win32/UniqueHandle.h"
+#include "platform/win32/Ownership.h"
 
 namespace zorvi {
 

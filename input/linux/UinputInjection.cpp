@@ -11,33 +11,10 @@
 
 #include "input/linux/VirtualKeyMapping.h"
 #include "platform/GbkText.h"
+#include "platform/posix/LastError.h"
 
 namespace zorvi {
 namespace {
-
-// The untranslated description: the reason goes into a GBK log whatever the locale.
-std::string errorText(int error) {
-  const char* description = strerrordesc_np(error);
-  return description != nullptr ? description : "error " + std::to_string(error);
-}
-
-// Closes the descriptor unless it is handed on.
-class OwnedDescriptor {
- public:
-  explicit OwnedDescriptor(int descriptor) : descriptor_(descriptor) {}
-  ~OwnedDescriptor() {
-    if (descriptor_ >= 0) {
-      ::close(descriptor_);
-    }
-  }
-  OwnedDescriptor(const OwnedDescriptor&) = delete;
-  OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-  int get() const { return descriptor_; }
-  int release() { return std::exchange(descriptor_, -1); }
-
- private:
-  int descriptor_;
-};
 
 // The step that failed, empty when the device was made.
 std::string setUpDevice(int descriptor) {
@@ -98,8 +75,9 @@ std::string systemNameOf(int descriptor) {
 
 OpenedInjection<UinputInjection> UinputInjection::open(const std::string& path) {
   const std::string shownPath = gbkFromUtf8(path);
-  OwnedDescriptor descriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (descriptor.get() < 0) {
+  const std::string call = "open(" + shownPath + ")";
+  UniqueFd descriptor = ownedOrLogged<UniqueFd>(call, ::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!descriptor) {
     return {nullptr, "cannot open " + shownPath + " for writing: " + errorText(errno)};
   }
   const std::string failedStep = setUpDevice(descriptor.get());
@@ -112,17 +90,15 @@ OpenedInjection<UinputInjection> UinputInjection::open(const std::string& path) 
     description += " (" + systemName + ")";
   }
   description += " made through " + shownPath;
-  return {std::unique_ptr<UinputInjection>(new UinputInjection(descriptor.release(), std::move(systemName))),
+  return {std::unique_ptr<UinputInjection>(new UinputInjection(std::move(descriptor), std::move(systemName))),
           std::move(description)};
 }
 
-UinputInjection::UinputInjection(int descriptor, std::string systemName)
-    : descriptor_(descriptor), systemName_(std::move(systemName)) {}
+UinputInjection::UinputInjection(UniqueFd descriptor, std::string systemName)
+    : descriptor_(std::move(descriptor)), systemName_(std::move(systemName)) {}
 
-UinputInjection::~UinputInjection() {
-  ::ioctl(descriptor_, UI_DEV_DESTROY);
-  ::close(descriptor_);
-}
+// The descriptor closes after the device is gone.
+UinputInjection::~UinputInjection() { ::ioctl(descriptor_.get(), UI_DEV_DESTROY); }
 
 DisplayMode UinputInjection::queryDisplayMode() {
   return displayModeFromFields(0, UinputEvents::ABS_EXTENT, UinputEvents::ABS_EXTENT, 0);
@@ -138,7 +114,7 @@ void UinputInjection::write(const std::vector<input_event>& events) {
   const char* data = reinterpret_cast<const char*>(events.data());
   std::size_t left = events.size() * sizeof(input_event);
   while (left > 0) {
-    const ssize_t written = ::write(descriptor_, data, left);
+    const ssize_t written = ::write(descriptor_.get(), data, left);
     if (written < 0 && errno == EINTR) {
       continue;
     }

@@ -13,6 +13,7 @@
 #include "input/InputInjection.h"
 #include "input/linux/OpenedInjection.h"
 #include "input/linux/UinputEvents.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace zorvi {
 
@@ -22,8 +23,8 @@ class UinputInjection final : public InputInjection {
   static constexpr char DEVICE_NAME[] = "Zorvi Sync input replay";
 
   // Creates the device through `path` (UTF-8). Nothing, with the reason, when the path cannot be
-  // opened for writing or does not accept the device's setup (no uinput there, or a kernel
-  // without UI_DEV_SETUP).
+  // opened for writing (also logged) or does not accept the device's setup (no uinput there, or a
+  // kernel without UI_DEV_SETUP).
   static OpenedInjection<UinputInjection> open(const std::string& path);
 
   // Destroys the device; the kernel releases the keys and buttons it still holds down.
@@ -44,11 +45,11 @@ class UinputInjection final : public InputInjection {
   void mouseButton(MouseButton button, bool press) override;
 
  private:
-  UinputInjection(int descriptor, std::string systemName);
+  UinputInjection(UniqueFd descriptor, std::string systemName);
   // Write errors are not reported: replay has no use for them.
   void write(const std::vector<input_event>& events);
 
-  int descriptor_;
+  UniqueFd descriptor_;
   std::string systemName_;
   UinputEncoder encoder_;
 };

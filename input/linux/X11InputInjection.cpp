@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "input/linux/VirtualKeyMapping.h"
 #include "platform/GbkText.h"
@@ -83,17 +84,17 @@ std::string whyNoDisplay(const std::string& displayName) {
 }  // namespace
 
 OpenedInjection<X11InputInjection> X11InputInjection::open(const std::string& displayName) {
-  Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
-  if (display == nullptr) {
+  UniqueDisplay connection = openX11Display(displayName);
+  if (!connection) {
     return {nullptr, whyNoDisplay(displayName)};
   }
+  Display* display = connection.get();
   const std::string shownName = gbkFromUtf8(DisplayString(display));
   int xtestEvents = 0;
   int xtestErrors = 0;
   int major = 0;
   int minor = 0;
   if (!XTestQueryExtension(display, &xtestEvents, &xtestErrors, &major, &minor)) {
-    XCloseDisplay(display);
     return {nullptr, "X display " + shownName + " has no XTEST extension"};
   }
   int randrEvents = -1;
@@ -104,22 +105,24 @@ OpenedInjection<X11InputInjection> X11InputInjection::open(const std::string& di
   } else {
     randrEvents = -1;
   }
-  std::unique_ptr<X11InputInjection> injection(new X11InputInjection(display, randrEvents));
+  std::unique_ptr<X11InputInjection> injection(new X11InputInjection(std::move(connection), randrEvents));
   return {std::move(injection), "X display " + shownName + " through XTEST " + std::to_string(major) + "." +
                                     std::to_string(minor) + (randrEvents >= 0 ? " with RandR" : "")};
 }
 
-X11InputInjection::X11InputInjection(Display* display, int randrEventBase)
-    : display_(display), randrEventBase_(randrEventBase) {
+X11InputInjection::X11InputInjection(UniqueDisplay display, int randrEventBase)
+    : display_(std::move(display)), randrEventBase_(randrEventBase) {
   // A lost server must not end the agent: the connection is marked lost instead.
-  watchConnection(display_);
-  XSetIOErrorExitHandler(display_, &X11InputInjection::onConnectionLost, this);
+  watchConnection(display_.get());
+  XSetIOErrorExitHandler(display_.get(), &X11InputInjection::onConnectionLost, this);
   mode_ = readDisplayMode();
 }
 
+// Closed while still watched, so that an error while closing is taken for this connection's.
 X11InputInjection::~X11InputInjection() {
-  XCloseDisplay(display_);
-  forgetConnection(display_);
+  Display* const display = display_.get();
+  display_.reset();
+  forgetConnection(display);
 }
 
 void X11InputInjection::onConnectionLost(Display*, void* injection) {
@@ -128,9 +131,9 @@ void X11InputInjection::onConnectionLost(Display*, void* injection) {
 
 void X11InputInjection::followServerChanges() {
   bool screenChanged = false;
-  while (connected_ && XPending(display_) > 0) {
+  while (connected_ && XPending(display_.get()) > 0) {
     XEvent event;
-    XNextEvent(display_, &event);
+    XNextEvent(display_.get(), &event);
     if (event.type == MappingNotify) {
       // Without this, keys would still be looked up in the layout of the moment the connection opened.
       XRefreshKeyboardMapping(&event.xmapping);
@@ -145,10 +148,10 @@ void X11InputInjection::followServerChanges() {
 }
 
 DisplayMode X11InputInjection::readDisplayMode() {
-  const int screen = DefaultScreen(display_);
+  const int screen = DefaultScreen(display_.get());
   short refresh = 0;
   if (randrEventBase_ >= 0) {
-    XRRScreenConfiguration* configuration = XRRGetScreenInfo(display_, RootWindow(display_, screen));
+    XRRScreenConfiguration* configuration = XRRGetScreenInfo(display_.get(), RootWindow(display_.get(), screen));
     if (configuration != nullptr) {
       refresh = XRRConfigCurrentRate(configuration);
       XRRFreeScreenConfigInfo(configuration);
@@ -157,9 +160,9 @@ DisplayMode X11InputInjection::readDisplayMode() {
   if (!connected_) {
     return DisplayMode{};
   }
-  return displayModeFromFields(static_cast<std::uint32_t>(DefaultDepth(display_, screen)),
-                               static_cast<std::uint32_t>(DisplayWidth(display_, screen)),
-                               static_cast<std::uint32_t>(DisplayHeight(display_, screen)),
+  return displayModeFromFields(static_cast<std::uint32_t>(DefaultDepth(display_.get(), screen)),
+                               static_cast<std::uint32_t>(DisplayWidth(display_.get(), screen)),
+                               static_cast<std::uint32_t>(DisplayHeight(display_.get(), screen)),
                                static_cast<std::uint32_t>(std::max<short>(refresh, 0)));
 }
 
@@ -175,8 +178,8 @@ void X11InputInjection::setCursorPos(ScreenPoint position) {
   }
   const int x = std::clamp(position.x, 0, std::max(0, mode_.width - 1));
   const int y = std::clamp(position.y, 0, std::max(0, mode_.height - 1));
-  XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
-  XFlush(display_);
+  XTestFakeMotionEvent(display_.get(), DefaultScreen(display_.get()), x, y, CurrentTime);
+  XFlush(display_.get());
 }
 
 void X11InputInjection::keyAction(std::uint32_t virtualKey, bool press) {
@@ -185,16 +188,16 @@ void X11InputInjection::keyAction(std::uint32_t virtualKey, bool press) {
   if (!connected_ || !keysym) {
     return;
   }
-  KeyCode keycode = XKeysymToKeycode(display_, *keysym);
+  KeyCode keycode = XKeysymToKeycode(display_.get(), *keysym);
   if (const std::optional<std::uint32_t> layoutKeysym = VirtualKeyMapping::layoutKeysymOf(virtualKey);
       keycode == 0 && layoutKeysym) {
-    keycode = XKeysymToKeycode(display_, *layoutKeysym);
+    keycode = XKeysymToKeycode(display_.get(), *layoutKeysym);
   }
   if (keycode == 0) {
     return;
   }
-  XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
-  XFlush(display_);
+  XTestFakeKeyEvent(display_.get(), keycode, press ? True : False, CurrentTime);
+  XFlush(display_.get());
 }
 
 void X11InputInjection::mouseButton(MouseButton button, bool press) {
@@ -202,8 +205,8 @@ void X11InputInjection::mouseButton(MouseButton button, bool press) {
   if (!connected_) {
     return;
   }
-  XTestFakeButtonEvent(display_, xButtonOf(button), press ? True : False, CurrentTime);
-  XFlush(display_);
+  XTestFakeButtonEvent(display_.get(), xButtonOf(button), press ? True : False, CurrentTime);
+  XFlush(display_.get());
 }
 
 }  // namespace zorvi

@@ -9,8 +9,7 @@
 
 #include "input/InputInjection.h"
 #include "input/linux/OpenedInjection.h"
-
-struct _XDisplay;  // Xlib's Display: its header's macros stay out of everything that includes this one
+#include "platform/linux/X11Display.h"
 
 namespace zorvi {
 
@@ -41,13 +40,13 @@ class X11InputInjection final : public InputInjection {
   void mouseButton(MouseButton button, bool press) override;
 
  private:
-  X11InputInjection(_XDisplay* display, int randrEventBase);
+  X11InputInjection(UniqueDisplay display, int randrEventBase);
   static void onConnectionLost(_XDisplay* display, void* injection);
   // Takes what the server has sent: keyboard mapping and screen changes.
   void followServerChanges();
   DisplayMode readDisplayMode();
 
-  _XDisplay* display_;
+  UniqueDisplay display_;
   int randrEventBase_;  // -1 without RandR
   bool connected_ = true;
   DisplayMode mode_;

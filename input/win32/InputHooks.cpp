@@ -49,8 +49,6 @@ void InputHooks::removeHooks() {
     hookThread_.join();
   }
   hookThreadId_ = 0;
-  mouseHook_ = nullptr;
-  keyboardHook_ = nullptr;
   hooked = nullptr;
   capture_ = nullptr;
   const std::lock_guard lock(mutex_);
@@ -66,26 +64,19 @@ void InputHooks::runHookThread(std::promise<void>& installed) {
   PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue removeHooks posts WM_QUIT to
   hookThreadId_ = GetCurrentThreadId();
   HINSTANCE executable = GetModuleHandleA(nullptr);
-  mouseHook_ = SetWindowsHookExA(WH_MOUSE_LL, &InputHooks::mouseHookProcedure, executable, 0);
-  if (mouseHook_ == nullptr) {
-    logLastError("SetWindowsHookExA(WH_MOUSE_LL)");
-  }
-  keyboardHook_ = SetWindowsHookExA(WH_KEYBOARD_LL, &InputHooks::keyboardHookProcedure, executable, 0);
-  if (keyboardHook_ == nullptr) {
-    logLastError("SetWindowsHookExA(WH_KEYBOARD_LL)");
-  }
+  mouseHook_ = ownedOrLogged<UniqueHook>("SetWindowsHookExA(WH_MOUSE_LL)",
+                                        SetWindowsHookExA(WH_MOUSE_LL, &InputHooks::mouseHookProcedure, executable, 0));
+  keyboardHook_ = ownedOrLogged<UniqueHook>(
+      "SetWindowsHookExA(WH_KEYBOARD_LL)",
+      SetWindowsHookExA(WH_KEYBOARD_LL, &InputHooks::keyboardHookProcedure, executable, 0));
   installed.set_value();
 
   // The system calls the hooks from inside this loop.
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     DispatchMessageW(&message);
   }
-  if (keyboardHook_ != nullptr) {
-    UnhookWindowsHookEx(keyboardHook_);
-  }
-  if (mouseHook_ != nullptr) {
-    UnhookWindowsHookEx(mouseHook_);
-  }
+  keyboardHook_.reset();
+  mouseHook_.reset();
 }
 
 // Each trampoline knows which structure its lParam points to, so a mouse structure is never read

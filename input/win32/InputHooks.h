@@ -18,6 +18,7 @@
 
 #include "input/InputCapture.h"
 #include "platform/win32/MessageOnlyWindow.h"
+#include "platform/win32/Ownership.h"
 
 namespace zorvi {
 
@@ -36,7 +37,7 @@ class InputHooks {
 
   // GUI thread. Starts the hook thread, which installs the mouse hook, then the keyboard hook
   // (module of the executable, all threads of the desktop), and returns once both are tried. A hook
-  // that cannot be installed is left out silently: that device is then not seen. One capture per
+  // that cannot be installed is logged and left out: that device is then not seen. One capture per
   // process; installing again first removes the previous hooks. The GUI thread must keep
   // dispatching messages: the capture is fed from them. `capture` must outlive the hooks.
   void installHooks(InputCapture& capture);
@@ -44,8 +45,8 @@ class InputHooks {
   // events not yet taken. Harmless when nothing is installed.
   void removeHooks();
 
-  bool mouseHooked() const { return mouseHook_ != nullptr; }
-  bool keyboardHooked() const { return keyboardHook_ != nullptr; }
+  bool mouseHooked() const { return static_cast<bool>(mouseHook_); }
+  bool keyboardHooked() const { return static_cast<bool>(keyboardHook_); }
 
  private:
   static LRESULT CALLBACK mouseHookProcedure(int code, WPARAM wParam, LPARAM lParam) noexcept;
@@ -61,8 +62,9 @@ class InputHooks {
   MessageOnlyWindow wakeUp_{[this] { takeEvents(); }};
   std::thread hookThread_;
   DWORD hookThreadId_ = 0;
-  HHOOK mouseHook_ = nullptr;
-  HHOOK keyboardHook_ = nullptr;
+  // Installed and removed by the hook thread.
+  UniqueHook mouseHook_;
+  UniqueHook keyboardHook_;
 
   std::mutex mutex_;
   std::deque<HookEvent> waiting_;

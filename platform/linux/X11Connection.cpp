@@ -8,10 +8,6 @@ X11ErrorTrap* innermostTrap = nullptr;
 
 }  // namespace
 
-UniqueDisplay openX11Display(const std::string& displayName) {
-  return UniqueDisplay(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
-}
-
 X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display), outer_(innermostTrap) {
   XSync(display_, False);
   previousHandler_ = XSetErrorHandler(&X11ErrorTrap::recordError);

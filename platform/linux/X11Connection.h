@@ -1,23 +1,28 @@
 #pragma once
-// What the screenshot and the F9 hot key share on X11: a client connection of their own, closed
-// when its owner goes, and a trap that turns the errors of a few requests into a result instead of
-// Xlib's default handler, which ends the process. Included by the X11 adapters' sources only, so
-// that Xlib's macros stay out of the code that holds the adapters.
+// What the screenshot and the F9 hot key share on X11: a client connection of their own
+// (X11Display.h), what Xlib hands out on it, owned in the kit's shape (platform/Owned.h), and a
+// trap that turns the errors of a few requests into a result instead of Xlib's default handler,
+// which ends the process. Included by the X11 adapters' sources only, so that Xlib's macros stay
+// out of the code that holds the adapters.
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
-#include <memory>
-#include <string>
+#include "platform/Owned.h"
+#include "platform/linux/X11Display.h"
 
 namespace zorvi {
 
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
+// An image Xlib made on the client side (XGetImage).
+struct ClientImage : NullMeansNone<XImage*> {
+  static void close(XImage* image) { XDestroyImage(image); }
 };
-using UniqueDisplay = std::unique_ptr<Display, DisplayCloser>;
+using UniqueXImage = Owned<ClientImage>;
 
-// A connection to the X server `displayName` names (":1"; empty: $DISPLAY). Null when there is none.
-UniqueDisplay openX11Display(const std::string& displayName);
+struct ModifierMapping : NullMeansNone<XModifierKeymap*> {
+  static void close(XModifierKeymap* map) { XFreeModifiermap(map); }
+};
+using UniqueModifierMapping = Owned<ModifierMapping>;
 
 // While it lives, errors of requests on `display` are recorded here, not handed to the process's
 // error handler; errors of other connections still are. One thread (the GUI thread) uses Xlib;

@@ -4,24 +4,28 @@
 
 #include <cerrno>
 
-#include <memory>
 #include <stdexcept>
-#include <type_traits>
+
+#include "platform/Owned.h"
 
 namespace zorvi {
 namespace {
 
-struct IconvCloser {
-  void operator()(iconv_t handle) const { iconv_close(handle); }
+// iconv_open says "nothing made" with (iconv_t)-1.
+struct Converter {
+  using Value = iconv_t;
+  static iconv_t none() { return reinterpret_cast<iconv_t>(-1); }
+  static bool isValid(iconv_t handle) { return handle != none(); }
+  static void close(iconv_t handle) { iconv_close(handle); }
 };
-using IconvHandle = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
+using IconvHandle = Owned<Converter>;
 
 IconvHandle openConverter(const char* to, const char* from) {
-  iconv_t handle = iconv_open(to, from);
-  if (handle == reinterpret_cast<iconv_t>(-1)) {
+  IconvHandle handle(iconv_open(to, from));
+  if (!handle) {
     throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
   }
-  return IconvHandle(handle);
+  return handle;
 }
 
 // How many bytes of unconvertible input one replacement stands for.

@@ -1,23 +1,48 @@
 #pragma once
-// Ownership of the GDI objects a screen capture uses: each is released when its holder goes, and
-// a selection into a device context is undone the same way.
+// Ownership of GDI objects, in the shape of the rest of the kit (platform/Owned.h): a device
+// context or object the program creates is deleted when its owner goes; a window's device context
+// is released, and a selection into a device context undone, the same way.
 
 #include <windows.h>
 
-#include <memory>
-#include <type_traits>
+#include "platform/Owned.h"
 
 namespace zorvi {
 
-struct DeleteDcOnExit {
-  void operator()(HDC dc) const { DeleteDC(dc); }
+// A device context the program created (CreateDCW, CreateCompatibleDC).
+struct CreatedDc : NullMeansNone<HDC> {
+  static void close(HDC dc) { DeleteDC(dc); }
 };
-using UniqueDc = std::unique_ptr<std::remove_pointer_t<HDC>, DeleteDcOnExit>;
+using UniqueDc = Owned<CreatedDc>;
 
-struct DeleteObjectOnExit {
-  void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
+// A GDI object the program created; deleted once no device context has it selected.
+template <class Object>
+struct CreatedGdiObject : NullMeansNone<Object> {
+  static void close(Object object) { DeleteObject(object); }
 };
-using UniqueBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, DeleteObjectOnExit>;
+using UniqueBitmap = Owned<CreatedGdiObject<HBITMAP>>;
+using UniqueFont = Owned<CreatedGdiObject<HFONT>>;
+
+// A window's device context (GetDC, null for the screen's), released when this goes; check it
+// before use.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  ~WindowDc() {
+    if (dc_ != nullptr) {
+      ReleaseDC(window_, dc_);
+    }
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+
+  HDC get() const { return dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
 
 class SelectedObject {
  public:

@@ -1,6 +1,7 @@
 #include "platform/win32/LastError.h"
 
 #include "platform/Log.h"
+#include "platform/win32/Ownership.h"
 #include "platform/win32/WideText.h"
 
 namespace zorvi {
@@ -10,10 +11,8 @@ std::string describeFailure(std::string_view call, DWORD error) {
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const UniqueLocalMemory allocated(text);
   std::wstring message(text != nullptr ? text : L"", length);
-  if (text != nullptr) {
-    LocalFree(text);
-  }
   while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
     message.pop_back();
   }
@@ -27,8 +26,10 @@ std::string describeFailure(std::string_view call, DWORD error) {
 
 void logLastError(std::string_view call) {
   const DWORD error = GetLastError();
-  logEvent("windows", describeFailure(call, error));
+  logFailure(call, error);
   SetLastError(error);
 }
+
+void logFailure(std::string_view call, DWORD error) { logEvent("windows", describeFailure(call, error)); }
 
 }  // namespace zorvi

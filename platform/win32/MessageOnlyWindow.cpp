@@ -20,22 +20,16 @@ MessageOnlyWindow::MessageOnlyWindow(std::function<void()> onWakeUp) : onWakeUp_
   windowClass.hInstance = instance;
   windowClass.lpszClassName = WINDOW_CLASS;
   RegisterClassW(&windowClass);  // fails harmlessly when an earlier window registered it
-  window_ = CreateWindowW(WINDOW_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-  if (window_ == nullptr) {
-    logLastError("CreateWindowW (message-only window)");
-  } else {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-}
-
-MessageOnlyWindow::~MessageOnlyWindow() {
-  if (window_ != nullptr) {
-    DestroyWindow(window_);
+  window_ = ownedOrLogged<UniqueWindow>("CreateWindowW (message-only window)",
+                                       CreateWindowW(WINDOW_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
+                                                     nullptr));
+  if (window_) {
+    SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
 }
 
 bool MessageOnlyWindow::postWakeUp() const {
-  return window_ != nullptr && PostMessageW(window_, WAKE_UP_MESSAGE, 0, 0);
+  return window_ && PostMessageW(window_.get(), WAKE_UP_MESSAGE, 0, 0);
 }
 
 LRESULT CALLBACK MessageOnlyWindow::windowProcedure(HWND window, UINT message, WPARAM wParam,

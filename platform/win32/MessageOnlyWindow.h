@@ -8,17 +8,19 @@
 
 #include <functional>
 
+#include "platform/win32/Ownership.h"
+
 namespace zorvi {
 
 class MessageOnlyWindow {
  public:
+  // A window that cannot be created is logged; created() then says so.
   explicit MessageOnlyWindow(std::function<void()> onWakeUp);
-  ~MessageOnlyWindow();
 
   MessageOnlyWindow(const MessageOnlyWindow&) = delete;
   MessageOnlyWindow& operator=(const MessageOnlyWindow&) = delete;
 
-  bool created() const { return window_ != nullptr; }
+  bool created() const { return static_cast<bool>(window_); }
   // Any thread. False when the window could not be created or the thread's queue is full.
   bool postWakeUp() const;
 
@@ -27,7 +29,7 @@ class MessageOnlyWindow {
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
   std::function<void()> onWakeUp_;
-  HWND window_ = nullptr;
+  UniqueWindow window_;
 };
 
 }  // namespace zorvi

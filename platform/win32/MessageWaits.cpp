@@ -6,6 +6,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/win32/LastError.h"
+#include "platform/win32/Ownership.h"
+
 namespace zorvi {
 namespace {
 
@@ -53,22 +56,23 @@ void dispatchWaitingMessages() {
 }
 
 bool timerWait(unsigned milliseconds) {
-  HANDLE timer = CreateWaitableTimerA(nullptr, FALSE, nullptr);
-  if (timer == nullptr) {
+  const UniqueHandle timer =
+      ownedOrLogged<UniqueHandle>("CreateWaitableTimerA", CreateWaitableTimerA(nullptr, FALSE, nullptr));
+  if (!timer) {
     dispatchUntil(GetTickCount64() + milliseconds, false);
     return true;
   }
   LARGE_INTEGER dueTime;
   dueTime.QuadPart = -10000LL * static_cast<LONGLONG>(milliseconds);
-  if (!SetWaitableTimer(timer, &dueTime, 0, nullptr, nullptr, FALSE)) {
-    CloseHandle(timer);
+  if (!SetWaitableTimer(timer.get(), &dueTime, 0, nullptr, nullptr, FALSE)) {
+    logLastError("SetWaitableTimer");
     dispatchUntil(GetTickCount64() + milliseconds, false);
     return true;
   }
-  while (MsgWaitForMultipleObjects(1, &timer, FALSE, INFINITE, WAKE_MASK) != WAIT_OBJECT_0) {
+  const HANDLE waited = timer.get();
+  while (MsgWaitForMultipleObjects(1, &waited, FALSE, INFINITE, WAKE_MASK) != WAIT_OBJECT_0) {
     dispatchWaitingMessages();
   }
-  CloseHandle(timer);
   return true;
 }
 

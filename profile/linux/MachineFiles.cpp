@@ -7,9 +7,10 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <utility>
 
 #include "platform/GbkText.h"
+#include "platform/posix/LastError.h"
+#include "platform/posix/UniqueFd.h"
 #include "profile/HardwareTraitScript.h"
 #include "profile/ProfileRules.h"
 #include "profile/linux/LinuxProfileRules.h"
@@ -24,22 +25,6 @@ constexpr std::string_view OS_RELEASE_FILE = "etc/os-release";
 constexpr std::string_view OS_RELEASE_VENDOR_FILE = "usr/lib/os-release";
 constexpr std::string_view MEMINFO_FILE = "proc/meminfo";
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The serial rule applied to one DMI attribute's value; empty when the file gives nothing.
 std::string dmiSerial(const std::string& rootFolder, std::string_view path) {
   const auto content = readSystemFile(rootFolder, path);
@@ -50,10 +35,20 @@ std::string dmiSerial(const std::string& rootFolder, std::string_view path) {
 
 std::optional<std::string> readSystemFile(const std::string& rootFolder, std::string_view path) {
   const std::string fullPath = (std::filesystem::path(rootFolder) / path).string();
+  // Logged under the file's name: a value missing from the profile is then explained in the log.
+  const std::string call = "open(" + gbkFromUtf8(fullPath) + ")";
   // Without O_NONBLOCK opening a FIFO would wait for a writer that may never come.
-  const FileDescriptor file(::open(fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const UniqueFd file =
+      ownedOrLogged<UniqueFd>(call, ::open(fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!file) {
+    return std::nullopt;
+  }
   struct stat status {};
-  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (::fstat(file.get(), &status) != 0) {
+    logLastError("fstat");
+    return std::nullopt;
+  }
+  if (!S_ISREG(status.st_mode)) {
     return std::nullopt;
   }
   // Sized by reading, not by st_size: /proc and /sys files report 0 or a page whatever they hold.
@@ -68,6 +63,7 @@ std::optional<std::string> readSystemFile(const std::string& rootFolder, std::st
       if (errno == EINTR) {
         continue;
       }
+      logLastError("read");
       return std::nullopt;
     }
     filled += static_cast<std::size_t>(got);

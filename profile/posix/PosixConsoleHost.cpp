@@ -12,33 +12,17 @@
 #include <utility>
 
 #include "platform/GbkText.h"
+#include "platform/posix/LastError.h"
+#include "platform/posix/UniqueFd.h"
 
 extern char** environ;
 
 namespace zorvi {
 namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-  ~FileDescriptor() { reset(); }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-
- private:
-  int fd_;
-};
-
 class PosixConsoleChild final : public ConsoleChild {
  public:
-  PosixConsoleChild(pid_t pid, FileDescriptor readEnd) : pid_(pid), readEnd_(std::move(readEnd)) {}
+  PosixConsoleChild(pid_t pid, UniqueFd readEnd) : pid_(pid), readEnd_(std::move(readEnd)) {}
   PosixConsoleChild(const PosixConsoleChild&) = delete;
   PosixConsoleChild& operator=(const PosixConsoleChild&) = delete;
   ~PosixConsoleChild() override {
@@ -49,7 +33,7 @@ class PosixConsoleChild final : public ConsoleChild {
 
   std::size_t bytesWaiting() override {
     int waiting = 0;
-    if (readEnd_.get() < 0 || ::ioctl(readEnd_.get(), FIONREAD, &waiting) != 0 || waiting < 0) {
+    if (!readEnd_ || ::ioctl(readEnd_.get(), FIONREAD, &waiting) != 0 || waiting < 0) {
       return 0;
     }
     return static_cast<std::size_t>(waiting);
@@ -85,7 +69,7 @@ class PosixConsoleChild final : public ConsoleChild {
 
  private:
   pid_t pid_;
-  FileDescriptor readEnd_;
+  UniqueFd readEnd_;
   bool reaped_ = false;
   std::optional<long> exitCode_;
 };
@@ -125,10 +109,11 @@ std::unique_ptr<ConsoleChild> PosixConsoleHost::start(std::string_view command) 
   int ends[2];
   // Close-on-exec: a command started beside this one must not hold this pipe open.
   if (::pipe2(ends, O_CLOEXEC) != 0) {
+    logLastError("pipe2");
     return std::make_unique<NeverStartedChild>();
   }
-  FileDescriptor readEnd(ends[0]);
-  FileDescriptor writeEnd(ends[1]);
+  UniqueFd readEnd(ends[0]);
+  UniqueFd writeEnd(ends[1]);
 
   SpawnSettings settings;
   ::posix_spawn_file_actions_addopen(settings.actions(), 0, "/dev/null", O_RDONLY, 0);
@@ -142,7 +127,9 @@ std::unique_ptr<ConsoleChild> PosixConsoleHost::start(std::string_view command) 
   char option[] = "-c";
   char* arguments[] = {shell, option, commandText.data(), nullptr};
   pid_t pid = 0;
-  if (::posix_spawn(&pid, shell, settings.actions(), settings.attributes(), arguments, environ) != 0) {
+  if (const int error = ::posix_spawn(&pid, shell, settings.actions(), settings.attributes(), arguments, environ);
+      error != 0) {
+    logFailure("posix_spawn(/bin/sh)", error);
     return std::make_unique<NeverStartedChild>();
   }
   writeEnd.reset();

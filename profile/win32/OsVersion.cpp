@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/win32/LastError.h"
+#include "platform/win32/Ownership.h"
 #include "platform/win32/WideText.h"
 #include "protocol/TextPrimitives.h"
 
@@ -31,27 +33,29 @@ Function ntdllFunction(const char* name) {
 }
 
 // A string value under CurrentVersion; expandable strings are expanded; missing or not a string
-// reads as empty text.
+// reads as empty text (a value that is missing is no failure: not every Windows has each one).
 std::string registryText(const wchar_t* valueName) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CURRENT_VERSION_KEY, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) !=
-      ERROR_SUCCESS) {
+  HKEY opened = nullptr;
+  if (const LSTATUS status =
+          RegOpenKeyExW(HKEY_LOCAL_MACHINE, CURRENT_VERSION_KEY, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &opened);
+      status != ERROR_SUCCESS) {
+    logFailure("RegOpenKeyExW(CurrentVersion)", static_cast<DWORD>(status));
     return {};
   }
+  const UniqueRegistryKey key(opened);
   DWORD type = 0;
   DWORD bytes = 0;
   std::wstring value;
-  if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+  if (RegQueryValueExW(key.get(), valueName, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
       (type == REG_SZ || type == REG_EXPAND_SZ)) {
     value.resize(bytes / sizeof(wchar_t) + 1);
     DWORD readBytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &readBytes) !=
+    if (RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &readBytes) !=
         ERROR_SUCCESS) {
       value.clear();
     }
     value.resize(std::wstring_view(value.c_str()).size());  // the stored text may lack its zero
   }
-  RegCloseKey(key);
   if (type == REG_EXPAND_SZ && !value.empty()) {
     const DWORD needed = ExpandEnvironmentStringsW(value.c_str(), nullptr, 0);
     std::wstring expanded(needed, L'\0');
@@ -72,6 +76,7 @@ OsVersionFacts readOsVersionFacts() {
 #pragma warning(suppress : 4996)
 #endif
   if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&record))) {
+    logLastError("GetVersionExA");
     return facts;
   }
   facts.versionRecordRead = true;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/win32/LastError.h"
 #include "platform/win32/WideText.h"
 
 namespace zorvi {
@@ -32,15 +33,17 @@ void setText(Variant& variant, std::string_view gbk) {
   V_BSTR(variant.get()) = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
-bool dispatchId(IDispatch* object, const wchar_t* name, DISPID& id) {
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  return SUCCEEDED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
+// The failure of the control's member `name`, in the diagnostic log.
+void logMemberFailure(const wchar_t* name, HRESULT result) {
+  logFailure("ScriptControl." + gbkFromWide(name), static_cast<DWORD>(result));
 }
 
-// Invokes `name`; `arguments` are in call order (IDispatch wants them reversed).
+// Invokes `name`; `arguments` are in call order (IDispatch wants them reversed). A failure is logged.
 bool invoke(IDispatch* object, const wchar_t* name, WORD flags, std::vector<Variant>& arguments, VARIANT* result) {
   DISPID id = 0;
-  if (!dispatchId(object, name, id)) {
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  if (const HRESULT found = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id); FAILED(found)) {
+    logMemberFailure(name, found);
     return false;
   }
   std::vector<VARIANT> reversed;
@@ -55,7 +58,13 @@ bool invoke(IDispatch* object, const wchar_t* name, WORD flags, std::vector<Vari
     parameters.rgdispidNamedArgs = &namedPut;
     parameters.cNamedArgs = 1;
   }
-  return SUCCEEDED(object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, result, nullptr, nullptr));
+  const HRESULT invoked =
+      object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, result, nullptr, nullptr);
+  if (FAILED(invoked)) {
+    logMemberFailure(name, invoked);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -63,26 +72,26 @@ bool invoke(IDispatch* object, const wchar_t* name, WORD flags, std::vector<Vari
 ScriptControl::ScriptControl() {
   ownsComReference_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   CLSID classId{};
-  if (FAILED(CLSIDFromProgID(L"ScriptControl", &classId))) {
+  if (const HRESULT found = CLSIDFromProgID(L"ScriptControl", &classId); FAILED(found)) {
+    logFailure("CLSIDFromProgID(ScriptControl)", static_cast<DWORD>(found));
     return;
   }
   void* created = nullptr;
-  if (FAILED(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &created))) {
+  if (const HRESULT made = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &created);
+      FAILED(made)) {
+    logFailure("CoCreateInstance(ScriptControl)", static_cast<DWORD>(made));
     return;
   }
-  control_ = static_cast<IDispatch*>(created);
+  control_.reset(static_cast<IDispatch*>(created));
   std::vector<Variant> language(1);
   setText(language[0], "VBScript");
-  if (!invoke(control_, L"Language", DISPATCH_PROPERTYPUT, language, nullptr)) {
-    control_->Release();
-    control_ = nullptr;
+  if (!invoke(control_.get(), L"Language", DISPATCH_PROPERTYPUT, language, nullptr)) {
+    control_.reset();
   }
 }
 
 ScriptControl::~ScriptControl() {
-  if (control_ != nullptr) {
-    control_->Release();
-  }
+  control_.reset();  // before COM goes for this thread
   if (ownsComReference_) {
     CoUninitialize();
   }
@@ -92,7 +101,7 @@ bool ScriptControl::executeStatement(std::string_view statement) {
   std::vector<Variant> arguments(1);
   setText(arguments[0], statement);
   Variant ignored;
-  return usable() && invoke(control_, L"ExecuteStatement", DISPATCH_METHOD, arguments, ignored.get());
+  return usable() && invoke(control_.get(), L"ExecuteStatement", DISPATCH_METHOD, arguments, ignored.get());
 }
 
 std::string ScriptControl::run(std::string_view function, std::span<const std::string_view> arguments) {
@@ -105,7 +114,7 @@ std::string ScriptControl::run(std::string_view function, std::span<const std::s
     setText(callArguments[i + 1], arguments[i]);
   }
   Variant result;
-  if (!invoke(control_, L"Run", DISPATCH_METHOD, callArguments, result.get())) {
+  if (!invoke(control_.get(), L"Run", DISPATCH_METHOD, callArguments, result.get())) {
     return {};
   }
   Variant text;

@@ -9,17 +9,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win32/Ownership.h"
+
 namespace zorvi {
 
 class ScriptControl {
  public:
-  // Creates the control and sets its Language to "VBScript"; check usable() before use.
+  // Creates the control and sets its Language to "VBScript"; check usable() before use. A control
+  // that cannot be made is logged, as is every statement or function that fails later.
   ScriptControl();
   ScriptControl(const ScriptControl&) = delete;
   ScriptControl& operator=(const ScriptControl&) = delete;
   ~ScriptControl();
 
-  bool usable() const { return control_ != nullptr; }
+  bool usable() const { return static_cast<bool>(control_); }
 
   // ExecuteStatement with GBK script text; true when the script ran.
   bool executeStatement(std::string_view statement);
@@ -30,7 +33,7 @@ class ScriptControl {
 
  private:
   bool ownsComReference_ = false;  // this object's CoInitializeEx reference, released last
-  IDispatch* control_ = nullptr;   // owned: released in the destructor
+  ComPointer<IDispatch> control_;
 };
 
 }  // namespace zorvi

@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
+#include "platform/win32/LastError.h"
 #include "platform/win32/MessageWaits.h"
-#include "platform/win32/UniqueHandle.h"
+#include "platform/win32/Ownership.h"
 #include "platform/win32/WideText.h"
 
 namespace zorvi {
@@ -70,7 +71,9 @@ class Win32ConsoleChild final : public ConsoleChild {
 
   void end() override {
     if (!job_ || !TerminateJobObject(job_.get(), 1)) {
-      TerminateProcess(process_.get(), 1);
+      if (process_ && !TerminateProcess(process_.get(), 1)) {
+        logLastError("TerminateProcess");
+      }
     }
     waitDispatchingMessages(process_.get(), END_WAIT_MILLISECONDS);
   }
@@ -92,10 +95,11 @@ bool ntFamily() {
 }
 
 UniqueHandle jobThatEndsItsProcesses() {
-  UniqueHandle job(CreateJobObjectA(nullptr, nullptr));
+  UniqueHandle job = ownedOrLogged<UniqueHandle>("CreateJobObjectA", CreateJobObjectA(nullptr, nullptr));
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   if (job && !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    logLastError("SetInformationJobObject");
     job.reset();
   }
   return job;
@@ -110,6 +114,7 @@ std::unique_ptr<ConsoleChild> Win32ConsoleHost::start(std::string_view command) 
   HANDLE readHandle = nullptr;
   HANDLE writeHandle = nullptr;
   if (!CreatePipe(&readHandle, &writeHandle, &inheritable, 0)) {
+    logLastError("CreatePipe");
     readHandle = nullptr;  // the command still runs, without output handles
     writeHandle = nullptr;
   }
@@ -134,9 +139,14 @@ std::unique_ptr<ConsoleChild> Win32ConsoleHost::start(std::string_view command) 
     process = UniqueHandle(started.hProcess);
     const UniqueHandle thread(started.hThread);
     if (job && !AssignProcessToJobObject(job.get(), process.get())) {
+      logLastError("AssignProcessToJobObject");
       job.reset();  // already in a job that allows no other (before Windows 8): end it alone
     }
-    ResumeThread(thread.get());
+    if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+      logLastError("ResumeThread");
+    }
+  } else {
+    logLastError("CreateProcessA");
   }
   writeEnd.reset();
   return std::make_unique<Win32ConsoleChild>(std::move(process), std::move(readEnd), std::move(job));

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/GbkText.h"
-#include "platform/posix/UniqueDescriptor.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace zorvi {
 namespace {
@@ -24,7 +24,7 @@ bool LinuxKeyFileSystem::isMissing(const std::string& path) {
 }
 
 FileBytes LinuxKeyFileSystem::readAtMost(const std::string& path, std::size_t limit) {
-  const UniqueDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) {
     return {{}, FileBytes::Failure::Opening, systemError(errno)};
   }

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/win32/UniqueHandle.h"
+#include "platform/win32/Ownership.h"
 
 namespace zorvi {
 

@@ -26,7 +26,7 @@ class ScreenPainter {
   ScreenPainter(const ScreenPainter&) = delete;
   ScreenPainter& operator=(const ScreenPainter&) = delete;
 
-  bool connected() const { return display_ != nullptr; }
+  bool connected() const { return static_cast<bool>(display_); }
 
   // Fills the rectangle with the colour and waits until the server has drawn it.
   void fill(int x, int y, int width, int height, Rgb colour) {

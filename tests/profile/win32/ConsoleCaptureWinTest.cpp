@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/UniqueHandle.h"
+#include "platform/win32/Ownership.h"
 #include "profile/ProfileRules.h"
 #include "profile/win32/Win32ConsoleHost.h"
 
