@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/MessageBoxes.h"
 #include "console/SaveDialog.h"
+#include "platform/MessagePrompt.h"
 
 namespace zorvi {
 

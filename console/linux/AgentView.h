@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/MessageBoxes.h"
+#include "platform/MessagePrompt.h"
 #include "profile/ProfileAssembly.h"
 #include "session/SessionPorts.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/win32/MessageBoxes.h"
 #include "platform/Log.h"
 #include "platform/win32/ExecutableFolder.h"
+#include "platform/win32/TaskModalPrompt.h"
 #include "platform/win32/WideText.h"
 #include "roomkey/win32/RoomKeyFile.h"
 

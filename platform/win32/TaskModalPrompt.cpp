@@ -1,4 +1,4 @@
-#include "console/win32/MessageBoxes.h"
+#include "platform/win32/TaskModalPrompt.h"
 
 #include <windows.h>
 

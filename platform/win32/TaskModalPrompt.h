@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "console/MessageBoxes.h"
+#include "platform/MessagePrompt.h"
 
 namespace zorvi {
 
