@@ -32,9 +32,9 @@ class FixedSources final : public ProfileSources {
   std::vector<std::string> capacities;
 };
 
-class CountedBoxes final : public ProfileMessageBox {
+class CountedBoxes final : public MessagePrompt {
  public:
-  void showMessage(std::string_view, std::string_view) override { ++shown; }
+  void showMessage(std::string_view, std::string_view, MessageIcon, std::stop_token) override { ++shown; }
   int shown = 0;
 };
 

@@ -40,7 +40,7 @@ std::optional<std::string> buildMachineProfileUnlessStopped(const ProfileSystem&
     return std::nullopt;
   }
   if (graphicsReport.size() < GRAPHICS_REPORT_MINIMUM_BYTES) {
-    system.messages.showMessage(TEXT_GRAPHICS_FAILED, TEXT_INFO_CAPTION);
+    system.prompt.showMessage(TEXT_GRAPHICS_FAILED, DEFAULT_MESSAGE_TITLE, system.graphicsWarningIcon, system.stop);
     if (system.stop.stop_requested()) {  // the box was closed by the stop, not by its reader
       return std::nullopt;
     }

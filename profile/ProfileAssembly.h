@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/MessagePrompt.h"
 #include "profile/ConsoleCapture.h"
 
 namespace zorvi {
@@ -26,7 +27,6 @@ inline constexpr std::string_view NVIDIA_VBIOS_FIELD = " VBIOS Version";
 // A graphics report shorter than this means the NVIDIA tool did not run.
 inline constexpr std::size_t GRAPHICS_REPORT_MINIMUM_BYTES = 200;
 inline constexpr std::string_view TEXT_GRAPHICS_FAILED = "获取显卡数据失败，请检查电脑NV驱动是否正常！";
-inline constexpr std::string_view TEXT_INFO_CAPTION = "信息：";
 
 // The sources of a profile other than the console tools, asked on the thread that builds it. Each
 // answer is GBK text, empty when the source gives nothing; none fails otherwise.
@@ -44,13 +44,6 @@ class ProfileSources {
   virtual std::vector<std::string> wmiMemoryCapacities() = 0;
 };
 
-// A message box with one OK button, no owner window, task-modal. Returns once it is closed.
-class ProfileMessageBox {
- public:
-  virtual ~ProfileMessageBox() = default;
-  virtual void showMessage(std::string_view text, std::string_view caption) = 0;
-};
-
 // Receives the profile line. Called on the start-up worker thread; the implementation hands the
 // text to whoever owns the label.
 class ProfileLineLabel {
@@ -62,10 +55,13 @@ class ProfileLineLabel {
 struct ProfileSystem {
   ProfileSources& sources;
   ConsoleHost& console;
-  ProfileMessageBox& messages;
+  // Shows the graphics warning, titled DEFAULT_MESSAGE_TITLE; the build waits until it is closed.
+  MessagePrompt& prompt;
   std::chrono::milliseconds captureBound = CONSOLE_CAPTURE_BOUND;
   // Asked by whoever no longer waits for the build (the window closing); never asked by default.
   std::stop_token stop{};
+  // The Windows box has no icon; the Linux agent has always shown this one as a warning.
+  MessageIcon graphicsWarningIcon = MessageIcon::None;
 };
 
 // The local machine's profile text: nine values joined by MARK_PROFILE_FIELD_SEP. The three console
@@ -74,7 +70,8 @@ struct ProfileSystem {
 std::string buildMachineProfile(const ProfileSystem& system);
 
 // The same for a build that may be given up: once `system.stop` is requested the console tool
-// running is ended, no further source is asked, no warning is shown, and the result is nothing.
+// running is ended, no further source is asked, no warning is shown (a shown one closes), and the
+// result is nothing.
 std::optional<std::string> buildMachineProfileUnlessStopped(const ProfileSystem& system);
 
 // The profile line of the main window for a profile text, or nothing when the text does not hold

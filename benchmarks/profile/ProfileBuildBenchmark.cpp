@@ -34,9 +34,9 @@ class FixedSources final : public zorvi::ProfileSources {
   std::vector<std::string> wmiMemoryCapacities() override { return {}; }
 };
 
-class CountingProfileMessageBox final : public zorvi::ProfileMessageBox {
+class CountingProfileMessageBox final : public zorvi::MessagePrompt {
  public:
-  void showMessage(std::string_view, std::string_view) override { ++shown; }
+  void showMessage(std::string_view, std::string_view, zorvi::MessageIcon, std::stop_token) override { ++shown; }
   int shown = 0;
 };
 

@@ -44,7 +44,7 @@ constexpr wchar_t WINDOW_CLASS[] = L"ZorviSyncMainWindow";
 // A controlled machine's local side: replay through the real input, the profile through the tools.
 class WindowLocalMachine final : public LocalMachine {
  public:
-  WindowLocalMachine(InputReplay& replay, ProfileMessageBox& messages) : replay_(replay), messages_(messages) {}
+  WindowLocalMachine(InputReplay& replay, MessagePrompt& messages) : replay_(replay), messages_(messages) {}
   void replayKeyMouse(std::string_view payload) override { replay_.replayKeyMouse(payload); }
   void releaseLeftButton() override { replay_.mouseButton(MouseButton::Left, false); }
   std::string buildMachineProfile() override { return zorvi::buildMachineProfile(messages_); }
@@ -52,7 +52,7 @@ class WindowLocalMachine final : public LocalMachine {
 
  private:
   InputReplay& replay_;
-  ProfileMessageBox& messages_;
+  MessagePrompt& messages_;
 };
 
 class ScreenshotHotKey final : public HotKeyScreenshot {
@@ -128,10 +128,10 @@ struct MainWindow::Parts {
   ClientList clients;
   Win32InputInjection injection;
   InputReplay replay{injection};
-  TaskModalProfileMessageBox profileMessages;
+  TaskModalPrompt profileMessages;
   WindowLocalMachine local{replay, profileMessages};
   LanMachine lan;
-  Win32MessageBoxes boxes;
+  TaskModalPrompt boxes;
   ShellUserFolders folders{readLoginName};
   GdiScreenCapture screenCapture;
   Screenshots screenshots{folders, screenCapture, boxes};
@@ -382,7 +382,7 @@ void MainWindow::onCreated() {
   try {
     parts.startUpProfile =
         std::jthread([&line = parts.profileLine, &kept = parts.keptBios](std::stop_token stop) {
-          TaskModalProfileMessageBox messages(stop);
+          TaskModalPrompt messages;
           showLocalProfile(line, kept.name(), messages, stop);
         });
   } catch (const std::system_error&) {

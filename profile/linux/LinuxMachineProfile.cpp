@@ -29,7 +29,7 @@ std::string buildLinuxMachineProfile(const LinuxProfileSystem& system) {
   profile.osVersion = linuxOsVersion(readOsName(system.rootFolder), readKernelRelease());
 
   if (graphicsReport.size() < GRAPHICS_REPORT_MINIMUM_BYTES) {
-    system.messages.showMessage(TEXT_GRAPHICS_FAILED, TEXT_INFO_CAPTION);
+    system.prompt.showMessage(TEXT_GRAPHICS_FAILED, DEFAULT_MESSAGE_TITLE, MessageIcon::Warning);
   }
   // The tool prints UTF-8 with LF line ends; the Windows rules read GBK lines ended by CR LF.
   const std::string report = withCrLfLineEnds(gbkFromUtf8(graphicsReport));

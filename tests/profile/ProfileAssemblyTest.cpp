@@ -64,12 +64,12 @@ class RecordingSources final : public ProfileSources {
   std::vector<std::string>& log_;
 };
 
-class RecordingProfileMessageBox final : public ProfileMessageBox {
+class RecordingProfileMessageBox final : public MessagePrompt {
  public:
   explicit RecordingProfileMessageBox(std::vector<std::string>& log) : log_(log) {}
-  void showMessage(std::string_view text, std::string_view caption) override {
+  void showMessage(std::string_view text, std::string_view title, MessageIcon, std::stop_token) override {
     log_.push_back("messageBox");
-    shown.push_back(std::string(caption) + "|" + std::string(text));
+    shown.push_back(std::string(title) + "|" + std::string(text));
   }
   std::vector<std::string> shown;
 
@@ -321,10 +321,10 @@ TEST(StoppedBuild, StopMidToolAsksNoFurtherSourceAndShowsNoWarning) {
 }
 
 // The stop closes a warning already shown: what the build gathered is dropped all the same.
-class StoppingMessageBox final : public ProfileMessageBox {
+class StoppingMessageBox final : public MessagePrompt {
  public:
   explicit StoppingMessageBox(std::stop_source closing) : closing_(std::move(closing)) {}
-  void showMessage(std::string_view, std::string_view) override {
+  void showMessage(std::string_view, std::string_view, MessageIcon, std::stop_token) override {
     ++shown;
     closing_.request_stop();
   }

@@ -97,7 +97,7 @@ class LabelView final : public AgentView {
  public:
   using AgentView::showMessage;
   std::string messageText() const override { return {}; }
-  void showMessage(std::string_view, std::string_view, MessageIcon) override {}
+  void showMessage(std::string_view, std::string_view, MessageIcon, std::stop_token) override {}
   void showKeyState(std::string_view keyState) override { keyStates.emplace_back(keyState); }
   std::vector<std::string> keyStates;
 
