@@ -8,18 +8,13 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/MessagePrompt.h"
 #include "profile/ConsoleCapture.h"
+#include "profile/ProfileSources.h"
 
 namespace zorvi {
 
-inline constexpr std::string_view WMIC_SERIAL_COMMAND = "wmic bios get serialnumber";
-inline constexpr std::string_view WMIC_MEMORY_COMMAND = "wmic memorychip get Capacity";
-inline constexpr std::string_view NVIDIA_SMI_COMMAND = "nvidia-smi -q";
-inline constexpr std::string_view WMIC_SERIAL_HEADING = "SerialNumber";
-inline constexpr std::string_view WMIC_MEMORY_HEADING = "Capacity";
 inline constexpr std::string_view NVIDIA_DRIVER_FIELD = "Driver Version";
 inline constexpr std::string_view NVIDIA_PRODUCT_FIELD = "Product Name";
 inline constexpr std::string_view NVIDIA_VBIOS_FIELD = " VBIOS Version";
@@ -27,22 +22,6 @@ inline constexpr std::string_view NVIDIA_VBIOS_FIELD = " VBIOS Version";
 // A graphics report shorter than this means the NVIDIA tool did not run.
 inline constexpr std::size_t GRAPHICS_REPORT_MINIMUM_BYTES = 200;
 inline constexpr std::string_view TEXT_GRAPHICS_FAILED = "获取显卡数据失败，请检查电脑NV驱动是否正常！";
-
-// The sources of a profile other than the console tools, asked on the thread that builds it. Each
-// answer is GBK text, empty when the source gives nothing; none fails otherwise.
-class ProfileSources {
- public:
-  virtual ~ProfileSources() = default;
-  virtual std::string loginName() = 0;
-  virtual std::string cpuBrand() = 0;
-  // The Windows name with edition and build, as the profile shows it.
-  virtual std::string osVersion() = 0;
-  // The BIOS name WMI gives (the hardware trait "BIOS").
-  virtual std::string biosName() = 0;
-  // Where "wmic" gives nothing: the BIOS serial number and the module capacities, straight from WMI.
-  virtual std::string wmiBiosSerial() = 0;
-  virtual std::vector<std::string> wmiMemoryCapacities() = 0;
-};
 
 // Receives the profile line. Called on the start-up worker thread; the implementation hands the
 // text to whoever owns the label.
@@ -64,9 +43,9 @@ struct ProfileSystem {
   MessageIcon graphicsWarningIcon = MessageIcon::None;
 };
 
-// The local machine's profile text: nine values joined by MARK_PROFILE_FIELD_SEP. The three console
-// tools run at the same time (messages of the calling thread keep flowing); a graphics report under
-// 200 bytes shows the graphics warning once every other value is gathered. Blocks until done.
+// The local machine's profile text: nine values joined by MARK_PROFILE_FIELD_SEP. The console tools
+// run at the same time (messages of the calling thread keep flowing); a graphics report under 200
+// bytes shows the graphics warning once every other value is gathered. Blocks until done.
 std::string buildMachineProfile(const ProfileSystem& system);
 
 // The same for a build that may be given up: once `system.stop` is requested the console tool

@@ -1,7 +1,7 @@
 #pragma once
 // The local machine's profile on Linux, for the agent: the same nine fields in the same order as on
 // Windows, from the account database, the DMI table in sysfs, CPUID, os-release and uname, and the
-// console tools "dmidecode -t 17" and "nvidia-smi -q".
+// console tools "dmidecode -t 17" and "nvidia-smi -q", assembled by ProfileAssembly.h.
 
 #include <chrono>
 #include <string>
@@ -9,7 +9,6 @@
 
 #include "platform/MessagePrompt.h"
 #include "profile/ConsoleCapture.h"
-#include "profile/ProfileAssembly.h"
 
 namespace zorvi {
 

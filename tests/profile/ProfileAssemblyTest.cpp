@@ -11,14 +11,16 @@
 #include <sstream>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "profile/KeptBios.h"
 #include "profile/ProfileAssembly.h"
+#include "profile/ProfileRules.h"
+#include "profile/posix/PosixConsoleHost.h"
 #include "protocol/Markers.h"
 #include "protocol/Payloads.h"
-#include "profile/posix/PosixConsoleHost.h"
 #include "tests/profile/FakeConsole.h"
 #include "tests/profile/PosixProcesses.h"
 
@@ -35,19 +37,26 @@ std::string fixture(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-// Sources that answer fixed values and write down what was asked, in order.
+// A Windows machine's sources: "wmic" and "nvidia-smi", WMI where "wmic" prints no heading, and
+// fixed values otherwise; what was asked is written down, in order.
 class RecordingSources final : public ProfileSources {
  public:
   explicit RecordingSources(std::vector<std::string>& log) : log_(log) {}
   std::string loginName() override { return note("loginName", user); }
-  std::string cpuBrand() override { return note("cpuBrand", brand); }
-  std::string osVersion() override { return note("osVersion", os); }
-  std::string biosName() override { return note("biosName", bios); }
-  std::string wmiBiosSerial() override { return note("wmiBiosSerial", wmiSerial); }
-  std::vector<std::string> wmiMemoryCapacities() override {
-    log_.push_back("wmiMemoryCapacities");
-    return wmiCapacities;
+  ProfileTools tools() const override { return {WMIC_SERIAL_COMMAND, WMIC_MEMORY_COMMAND, NVIDIA_SMI_COMMAND}; }
+  std::string serialNumber(std::string_view output) override {
+    return serialFromWmicOrWmi(output, [this] { return note("wmiBiosSerial", wmiSerial); });
   }
+  std::string cpuBrand() override { return note("cpuBrand", brand); }
+  std::string memory(std::string_view output) override {
+    return memoryFromWmicOrWmi(output, [this] {
+      log_.push_back("wmiMemoryCapacities");
+      return wmiCapacities;
+    });
+  }
+  std::string biosName() override { return note("biosName", bios); }
+  std::string osVersion() override { return note("osVersion", os); }
+  std::string graphicsReport(std::string_view output) override { return std::string(output); }
 
   std::string user = "Admin";
   std::string brand = "Intel(R) Core(TM) i7-9750H CPU @ 2.60GHz";
