@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,17 @@ TEST_F(HeadlessViewTest, WhatAWindowWouldShowIsKeptAndLogged) {
                                      "window: <operator text: 请重启测试机>", "window: <message box: 配置信息发送失败>"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " missing from\n" << text;
   }
+}
+
+TEST_F(HeadlessViewTest, ABoxWhoseStopCameFirstIsNotShown) {
+  HeadlessView view;
+  std::stop_source closing;
+  closing.request_stop();
+  view.showMessage("截图成功！保存成功！", {}, MessageIcon::None, closing.get_token());
+  view.showMessage("导出完成！", {}, MessageIcon::None);
+  const std::string text = logged();
+  EXPECT_EQ(text.find("截图成功"), std::string::npos) << text;
+  EXPECT_NE(text.find("window: <message box: 导出完成！>"), std::string::npos) << text;
 }
 
 class RecordingInjection final : public InputInjection {
