@@ -29,7 +29,7 @@ SaveDialogSettings exportDialogSettings(std::string previousPath) {
                             std::string(DIALOG_INITIAL_DIRECTORY), std::move(previousPath)};
 }
 
-ExcelExport::ExcelExport(const ClientListReader& list, SaveDialog& dialog, ExportFiles& files, MessageBoxes& boxes,
+ExcelExport::ExcelExport(const ClientListReader& list, SaveDialog& dialog, ExportFiles& files, MessagePrompt& boxes,
                          GbkDecoder decodeGbk)
     : list_(list), dialog_(dialog), files_(files), boxes_(boxes), decodeGbk_(std::move(decodeGbk)) {}
 

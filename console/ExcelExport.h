@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/MessageBoxes.h"
 #include "console/SaveDialog.h"
+#include "platform/MessagePrompt.h"
 
 namespace zorvi {
 
@@ -47,7 +47,7 @@ SaveDialogSettings exportDialogSettings(std::string previousPath);
 class ExcelExport {
  public:
   // Keeps references to the ports; they must outlive this object.
-  ExcelExport(const ClientListReader& list, SaveDialog& dialog, ExportFiles& files, MessageBoxes& boxes,
+  ExcelExport(const ClientListReader& list, SaveDialog& dialog, ExportFiles& files, MessagePrompt& boxes,
               GbkDecoder decodeGbk);
 
   // The "导出列表到Excel" button, with the sheet name "123". In order: an empty list is reported
@@ -60,7 +60,7 @@ class ExcelExport {
   const ClientListReader& list_;
   SaveDialog& dialog_;
   ExportFiles& files_;
-  MessageBoxes& boxes_;
+  MessagePrompt& boxes_;
   GbkDecoder decodeGbk_;
   std::string previousPath_;  // the dialog shows the last chosen path while the program runs
 };

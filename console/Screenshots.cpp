@@ -12,7 +12,7 @@ constexpr std::string_view TEXT_SHOT_SAVED = "截图成功！保存成功！";
 
 }  // namespace
 
-Screenshots::Screenshots(const UserFolders& folders, ScreenCapture& capture, MessageBoxes& boxes,
+Screenshots::Screenshots(const UserFolders& folders, ScreenCapture& capture, MessagePrompt& boxes,
                          ClockReader readClock)
     : folders_(folders), capture_(capture), boxes_(boxes), readClock_(std::move(readClock)) {}
 

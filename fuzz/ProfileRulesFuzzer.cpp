@@ -19,22 +19,29 @@ namespace {
 using namespace zorvi;
 using zorvi::fuzz::require;
 
+// A Windows machine's sources: "wmic" and "nvidia-smi", WMI where "wmic" prints no heading.
 class FixedSources final : public ProfileSources {
  public:
   std::string loginName() override { return login; }
+  ProfileTools tools() const override { return {WMIC_SERIAL_COMMAND, WMIC_MEMORY_COMMAND, NVIDIA_SMI_COMMAND}; }
+  std::string serialNumber(std::string_view output) override {
+    return serialFromWmicOrWmi(output, [this] { return serial; });
+  }
   std::string cpuBrand() override { return cpu; }
-  std::string osVersion() override { return os; }
+  std::string memory(std::string_view output) override {
+    return memoryFromWmicOrWmi(output, [this] { return capacities; });
+  }
   std::string biosName() override { return bios; }
-  std::string wmiBiosSerial() override { return serial; }
-  std::vector<std::string> wmiMemoryCapacities() override { return capacities; }
+  std::string osVersion() override { return os; }
+  std::string graphicsReport(std::string_view output) override { return std::string(output); }
 
   std::string login, cpu, os, bios, serial;
   std::vector<std::string> capacities;
 };
 
-class CountedBoxes final : public ProfileMessageBox {
+class CountedBoxes final : public MessagePrompt {
  public:
-  void showMessage(std::string_view, std::string_view) override { ++shown; }
+  void showMessage(std::string_view, std::string_view, MessageIcon, std::stop_token) override { ++shown; }
   int shown = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/GbkText.h"
 #include "platform/Log.h"
 #include "protocol/TextPrimitives.h"
 
@@ -64,7 +65,7 @@ bool startsWithUtf16Bom(const std::vector<std::string>& reads) {
   return start == "\xFF\xFE";
 }
 
-std::string outputText(ConsoleHost& host, const std::vector<std::string>& reads) {
+std::string outputText(const std::vector<std::string>& reads) {
   std::string text;
   if (!startsWithUtf16Bom(reads)) {
     for (const std::string& read : reads) {
@@ -84,7 +85,7 @@ std::string outputText(ConsoleHost& host, const std::vector<std::string>& reads)
       units.push_back(unit);
     }
   }
-  return host.gbkFromUtf16(units);
+  return gbkFromUtf16(units);
 }
 
 }  // namespace
@@ -143,7 +144,7 @@ std::optional<std::vector<std::string>> captureConsoleOutputsUnlessStopped(Conso
   std::vector<std::string> outputs;
   outputs.reserve(captures.size());
   for (const RunningCapture& capture : captures) {
-    outputs.push_back(outputText(host, capture.reads));
+    outputs.push_back(outputText(capture.reads));
   }
   return outputs;
 }

@@ -48,9 +48,6 @@ class ConsoleHost {
   virtual void pause() = 0;
 
   virtual std::chrono::steady_clock::time_point now() = 0;
-
-  // UTF-16 text as GBK bytes; a character GBK lacks becomes "?".
-  virtual std::string gbkFromUtf16(std::u16string_view text) = 0;
 };
 
 }  // namespace zorvi

@@ -1,53 +1,78 @@
 #include "profile/ProfileAssembly.h"
 
+#include <utility>
+#include <vector>
+
 #include "profile/ProfileRules.h"
 #include "protocol/Payloads.h"
 #include "protocol/TextPrimitives.h"
 
 namespace zorvi {
+namespace {
+
+struct ToolOutputs {
+  std::string serial;
+  std::string memory;
+  std::string graphics;
+};
+
+// The tools run side by side: a build takes as long as the slowest of them, not their sum. A tool
+// without a command does not run, and its output stays empty.
+std::optional<ToolOutputs> runTools(const ProfileSystem& system) {
+  const ProfileTools tools = system.sources.tools();
+  ToolOutputs outputs;
+  const std::pair<std::string_view, std::string*> roles[] = {{tools.serialCommand, &outputs.serial},
+                                                             {tools.memoryCommand, &outputs.memory},
+                                                             {tools.graphicsCommand, &outputs.graphics}};
+  std::vector<std::string> commands;
+  std::vector<std::string*> targets;
+  for (const auto& [command, target] : roles) {
+    if (!command.empty()) {
+      commands.emplace_back(command);
+      targets.push_back(target);
+    }
+  }
+  std::optional<std::vector<std::string>> captured =
+      captureConsoleOutputsUnlessStopped(system.console, commands, system.stop, system.captureBound);
+  if (!captured) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    *targets[i] = std::move((*captured)[i]);
+  }
+  return outputs;
+}
+
+}  // namespace
 
 std::optional<std::string> buildMachineProfileUnlessStopped(const ProfileSystem& system) {
+  ProfileSources& sources = system.sources;
   MachineProfile profile;
-  profile.userName = system.sources.loginName();
-
-  // The tools run side by side: a build takes as long as the slowest of them, not their sum.
-  const std::string commands[] = {std::string(WMIC_SERIAL_COMMAND), std::string(WMIC_MEMORY_COMMAND),
-                                  std::string(NVIDIA_SMI_COMMAND)};
-  const auto outputs =
-      captureConsoleOutputsUnlessStopped(system.console, commands, system.stop, system.captureBound);
+  profile.userName = sources.loginName();
+  const std::optional<ToolOutputs> outputs = runTools(system);
   if (!outputs) {
     return std::nullopt;
   }
-  const std::string& serialOutput = (*outputs)[0];
-  const std::string& memoryOutput = (*outputs)[1];
-  const std::string& graphicsReport = (*outputs)[2];
+  profile.serialNumber = sources.serialNumber(outputs->serial);
+  profile.cpu = shortenCpuBrand(sources.cpuBrand());
+  profile.memory = sources.memory(outputs->memory);
+  profile.bios = sources.biosName();
+  profile.osVersion = sources.osVersion();
 
-  // Without a column heading "wmic" is missing or failed: WMI answers instead, through the same rules.
-  profile.serialNumber = wmicPrintsHeading(serialOutput, WMIC_SERIAL_HEADING)
-                             ? serialFromWmic(serialOutput)
-                             : serialFromWmiValue(system.sources.wmiBiosSerial());
-  profile.cpu = shortenCpuBrand(system.sources.cpuBrand());
-  if (wmicPrintsHeading(memoryOutput, WMIC_MEMORY_HEADING)) {
-    profile.memory = memoryFromWmic(memoryOutput);
-  } else {
-    profile.memory = memoryFromCapacities(system.sources.wmiMemoryCapacities());
-  }
-  profile.bios = system.sources.biosName();
-  profile.osVersion = system.sources.osVersion();
-
-  // The WMI queries take a moment; a warning for a build nobody waits for would only hold it up.
+  // The sources take a moment (WMI); a warning for a build nobody waits for would only hold it up.
   if (system.stop.stop_requested()) {
     return std::nullopt;
   }
-  if (graphicsReport.size() < GRAPHICS_REPORT_MINIMUM_BYTES) {
-    system.messages.showMessage(TEXT_GRAPHICS_FAILED, TEXT_INFO_CAPTION);
+  if (outputs->graphics.size() < GRAPHICS_REPORT_MINIMUM_BYTES) {
+    system.prompt.showMessage(TEXT_GRAPHICS_FAILED, DEFAULT_MESSAGE_TITLE, system.graphicsWarningIcon, system.stop);
     if (system.stop.stop_requested()) {  // the box was closed by the stop, not by its reader
       return std::nullopt;
     }
   }
-  profile.gpuDriver = nvidiaSmiValue(graphicsReport, NVIDIA_DRIVER_FIELD);
-  profile.gpuName = nvidiaSmiValue(graphicsReport, NVIDIA_PRODUCT_FIELD);
-  profile.vbios = nvidiaSmiValue(graphicsReport, NVIDIA_VBIOS_FIELD);
+  const std::string report = sources.graphicsReport(outputs->graphics);
+  profile.gpuDriver = nvidiaSmiValue(report, NVIDIA_DRIVER_FIELD);
+  profile.gpuName = nvidiaSmiValue(report, NVIDIA_PRODUCT_FIELD);
+  profile.vbios = nvidiaSmiValue(report, NVIDIA_VBIOS_FIELD);
   return joinProfile(profile);
 }
 

@@ -8,17 +8,13 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/MessagePrompt.h"
 #include "profile/ConsoleCapture.h"
+#include "profile/ProfileSources.h"
 
 namespace zorvi {
 
-inline constexpr std::string_view WMIC_SERIAL_COMMAND = "wmic bios get serialnumber";
-inline constexpr std::string_view WMIC_MEMORY_COMMAND = "wmic memorychip get Capacity";
-inline constexpr std::string_view NVIDIA_SMI_COMMAND = "nvidia-smi -q";
-inline constexpr std::string_view WMIC_SERIAL_HEADING = "SerialNumber";
-inline constexpr std::string_view WMIC_MEMORY_HEADING = "Capacity";
 inline constexpr std::string_view NVIDIA_DRIVER_FIELD = "Driver Version";
 inline constexpr std::string_view NVIDIA_PRODUCT_FIELD = "Product Name";
 inline constexpr std::string_view NVIDIA_VBIOS_FIELD = " VBIOS Version";
@@ -26,30 +22,6 @@ inline constexpr std::string_view NVIDIA_VBIOS_FIELD = " VBIOS Version";
 // A graphics report shorter than this means the NVIDIA tool did not run.
 inline constexpr std::size_t GRAPHICS_REPORT_MINIMUM_BYTES = 200;
 inline constexpr std::string_view TEXT_GRAPHICS_FAILED = "获取显卡数据失败，请检查电脑NV驱动是否正常！";
-inline constexpr std::string_view TEXT_INFO_CAPTION = "信息：";
-
-// The sources of a profile other than the console tools, asked on the thread that builds it. Each
-// answer is GBK text, empty when the source gives nothing; none fails otherwise.
-class ProfileSources {
- public:
-  virtual ~ProfileSources() = default;
-  virtual std::string loginName() = 0;
-  virtual std::string cpuBrand() = 0;
-  // The Windows name with edition and build, as the profile shows it.
-  virtual std::string osVersion() = 0;
-  // The BIOS name WMI gives (the hardware trait "BIOS").
-  virtual std::string biosName() = 0;
-  // Where "wmic" gives nothing: the BIOS serial number and the module capacities, straight from WMI.
-  virtual std::string wmiBiosSerial() = 0;
-  virtual std::vector<std::string> wmiMemoryCapacities() = 0;
-};
-
-// A message box with one OK button, no owner window, task-modal. Returns once it is closed.
-class ProfileMessageBox {
- public:
-  virtual ~ProfileMessageBox() = default;
-  virtual void showMessage(std::string_view text, std::string_view caption) = 0;
-};
 
 // Receives the profile line. Called on the start-up worker thread; the implementation hands the
 // text to whoever owns the label.
@@ -62,19 +34,23 @@ class ProfileLineLabel {
 struct ProfileSystem {
   ProfileSources& sources;
   ConsoleHost& console;
-  ProfileMessageBox& messages;
+  // Shows the graphics warning, titled DEFAULT_MESSAGE_TITLE; the build waits until it is closed.
+  MessagePrompt& prompt;
   std::chrono::milliseconds captureBound = CONSOLE_CAPTURE_BOUND;
   // Asked by whoever no longer waits for the build (the window closing); never asked by default.
   std::stop_token stop{};
+  // The Windows box has no icon; the Linux agent has always shown this one as a warning.
+  MessageIcon graphicsWarningIcon = MessageIcon::None;
 };
 
-// The local machine's profile text: nine values joined by MARK_PROFILE_FIELD_SEP. The three console
-// tools run at the same time (messages of the calling thread keep flowing); a graphics report under
-// 200 bytes shows the graphics warning once every other value is gathered. Blocks until done.
+// The local machine's profile text: nine values joined by MARK_PROFILE_FIELD_SEP. The console tools
+// run at the same time (messages of the calling thread keep flowing); a graphics report under 200
+// bytes shows the graphics warning once every other value is gathered. Blocks until done.
 std::string buildMachineProfile(const ProfileSystem& system);
 
 // The same for a build that may be given up: once `system.stop` is requested the console tool
-// running is ended, no further source is asked, no warning is shown, and the result is nothing.
+// running is ended, no further source is asked, no warning is shown (a shown one closes), and the
+// result is nothing.
 std::optional<std::string> buildMachineProfileUnlessStopped(const ProfileSystem& system);
 
 // The profile line of the main window for a profile text, or nothing when the text does not hold

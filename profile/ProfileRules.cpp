@@ -57,6 +57,10 @@ bool wmicPrintsHeading(std::string_view output, std::string_view heading) {
   return first != std::string_view::npos && output.substr(first).starts_with(heading);
 }
 
+std::string serialFromWmicOrWmi(std::string_view output, const std::function<std::string()>& wmiBiosSerial) {
+  return wmicPrintsHeading(output, WMIC_SERIAL_HEADING) ? serialFromWmic(output) : serialFromWmiValue(wmiBiosSerial());
+}
+
 std::string shortenCpuBrand(std::string_view brand) {
   std::string shortened(brand);
   for (const std::string_view removal : CPU_BRAND_REMOVALS) {
@@ -84,6 +88,12 @@ std::string memoryFromCapacities(std::span<const std::string> capacities) {
     }
   }
   return memory;
+}
+
+std::string memoryFromWmicOrWmi(std::string_view output,
+                                const std::function<std::vector<std::string>()>& wmiMemoryCapacities) {
+  return wmicPrintsHeading(output, WMIC_MEMORY_HEADING) ? memoryFromWmic(output)
+                                                        : memoryFromCapacities(wmiMemoryCapacities());
 }
 
 std::string nvidiaSmiValue(std::string_view report, std::string_view fieldName) {

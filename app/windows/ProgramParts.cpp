@@ -53,7 +53,7 @@ void ProgramParts::start() {
 
   try {
     startUpProfile_ = std::jthread([&line = profileLine_, &kept = keptBios_](std::stop_token stop) {
-      TaskModalProfileMessageBox messages(stop);
+      TaskModalPrompt messages;
       showLocalProfile(line, kept.name(), messages, stop);
     });
   } catch (const std::system_error&) {

@@ -17,7 +17,6 @@
 #include "console/Screenshots.h"
 #include "console/win32/ExportFiles.h"
 #include "console/win32/MainWindow.h"
-#include "console/win32/MessageBoxes.h"
 #include "console/win32/SaveFileDialog.h"
 #include "console/win32/ScreenCapture.h"
 #include "console/win32/ShellUserFolders.h"
@@ -28,6 +27,7 @@
 #include "input/win32/InputHooks.h"
 #include "input/win32/Win32InputInjection.h"
 #include "platform/GbkText.h"
+#include "platform/win32/TaskModalPrompt.h"
 #include "platform/win32/WindowGuiQueue.h"
 #include "profile/KeptBios.h"
 #include "profile/win32/LoginName.h"
@@ -43,7 +43,7 @@ class KeyedRoom;
 // A controlled machine's local side: replay through the real input, the profile through the tools.
 class WindowLocalMachine final : public LocalMachine {
  public:
-  WindowLocalMachine(InputReplay& replay, ProfileMessageBox& messages) : replay_(replay), messages_(messages) {}
+  WindowLocalMachine(InputReplay& replay, MessagePrompt& messages) : replay_(replay), messages_(messages) {}
   void replayKeyMouse(std::string_view payload) override { replay_.replayKeyMouse(payload); }
   void releaseLeftButton() override { replay_.mouseButton(MouseButton::Left, false); }
   std::string buildMachineProfile() override;
@@ -51,7 +51,7 @@ class WindowLocalMachine final : public LocalMachine {
 
  private:
   InputReplay& replay_;
-  ProfileMessageBox& messages_;
+  MessagePrompt& messages_;
 };
 
 class ScreenshotHotKey final : public HotKeyScreenshot {
@@ -108,10 +108,10 @@ class ProgramParts final : public MainWindowEvents {
   ClientList clients_;
   Win32InputInjection injection_;
   InputReplay replay_{injection_};
-  TaskModalProfileMessageBox profileMessages_;
+  TaskModalPrompt profileMessages_;
   WindowLocalMachine local_{replay_, profileMessages_};
   LanMachine lan_;
-  Win32MessageBoxes boxes_;
+  TaskModalPrompt boxes_;
   ShellUserFolders folders_{readLoginName};
   GdiScreenCapture screenCapture_;
   Screenshots screenshots_{folders_, screenCapture_, boxes_};

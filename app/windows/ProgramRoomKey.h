@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/MessageBoxes.h"
+#include "platform/MessagePrompt.h"
 #include "roomkey/RoomKeyFile.h"
 #include "session/RoomKeyStart.h"
 
@@ -18,14 +18,14 @@ std::optional<RoomKeyFile<std::wstring>> findProgramKeyFile();
 
 class ProgramKeyFileRefusal final : public KeyFileRefusal<std::wstring> {
  public:
-  explicit ProgramKeyFileRefusal(MessageBoxes& boxes) : boxes_(boxes) {}
+  explicit ProgramKeyFileRefusal(MessagePrompt& boxes) : boxes_(boxes) {}
 
   std::string logName(const std::wstring& path) override;
   // An error box naming the file and the reason; returns when the operator has closed it.
   void tell(const std::wstring& path, std::string_view reason) override;
 
  private:
-  MessageBoxes& boxes_;
+  MessagePrompt& boxes_;
 };
 
 }  // namespace zorvi

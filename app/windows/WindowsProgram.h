@@ -14,9 +14,9 @@
 #include "app/windows/ProgramParts.h"
 #include "app/windows/ProgramRoomKey.h"
 #include "console/win32/MainWindow.h"
-#include "console/win32/MessageBoxes.h"
 #include "diagnostics/InstalledLog.h"
 #include "diagnostics/win32/Win32LogOutput.h"
+#include "platform/win32/TaskModalPrompt.h"
 #include "roomkey/win32/CngCrypto.h"
 #include "session/RoomKeyStart.h"
 
@@ -37,7 +37,7 @@ class WindowsProgram {
 
   InstalledLog<Win32LogOutput> log_;
   CngCrypto crypto_;  // the keyed room's: made before it, gone after it
-  Win32MessageBoxes boxes_;
+  TaskModalPrompt boxes_;
   ProgramKeyFileRefusal refusal_{boxes_};
   std::optional<RoomKeyStart<std::wstring>> roomKey_;
   std::optional<ComApartment> com_;

@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "profile/ProfileAssembly.h"
+#include "profile/ProfileRules.h"
 #include "profile/posix/PosixConsoleHost.h"
 #include "protocol/Payloads.h"
 
@@ -24,19 +26,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int RUNS = 7;
 
+// A Windows machine's sources: the stand-in "wmic" and "nvidia-smi", fixed values otherwise.
 class FixedSources final : public zorvi::ProfileSources {
  public:
   std::string loginName() override { return "Admin"; }
+  zorvi::ProfileTools tools() const override {
+    return {zorvi::WMIC_SERIAL_COMMAND, zorvi::WMIC_MEMORY_COMMAND, zorvi::NVIDIA_SMI_COMMAND};
+  }
+  std::string serialNumber(std::string_view output) override {
+    return zorvi::serialFromWmicOrWmi(output, [] { return std::string(); });
+  }
   std::string cpuBrand() override { return "Intel(R) Core(TM) i7-9750H CPU @ 2.60GHz"; }
-  std::string osVersion() override { return "Windows 10  (Build:19045)"; }
+  std::string memory(std::string_view output) override {
+    return zorvi::memoryFromWmicOrWmi(output, [] { return std::vector<std::string>(); });
+  }
   std::string biosName() override { return "ALASKA - 1072009"; }
-  std::string wmiBiosSerial() override { return {}; }
-  std::vector<std::string> wmiMemoryCapacities() override { return {}; }
+  std::string osVersion() override { return "Windows 10  (Build:19045)"; }
+  std::string graphicsReport(std::string_view output) override { return std::string(output); }
 };
 
-class CountingProfileMessageBox final : public zorvi::ProfileMessageBox {
+class CountingProfileMessageBox final : public zorvi::MessagePrompt {
  public:
-  void showMessage(std::string_view, std::string_view) override { ++shown; }
+  void showMessage(std::string_view, std::string_view, zorvi::MessageIcon, std::stop_token) override { ++shown; }
   int shown = 0;
 };
 

@@ -8,13 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "console/MessageBoxes.h"
-#include "profile/ProfileAssembly.h"
+#include "platform/MessagePrompt.h"
 #include "session/SessionPorts.h"
 
 namespace zorvi {
 
-class AgentView : public SessionView, public MessageBoxes, public ProfileMessageBox {
+class AgentView : public SessionView, public MessagePrompt {
  public:
   // SessionView
   void setConnectionStatus(std::string_view text) final;
@@ -23,12 +22,6 @@ class AgentView : public SessionView, public MessageBoxes, public ProfileMessage
   void showMessageBox(std::string_view text) final { showMessage(text, {}, MessageIcon::Information); }
   // A controlled machine never scans (it has no scan button), and a scan changes nothing here.
   void scanStarted() final {}
-
-  // ProfileMessageBox: the graphics warning.
-  void showMessage(std::string_view text, std::string_view caption) final {
-    showMessage(text, caption, MessageIcon::Warning);
-  }
-  using MessageBoxes::showMessage;
 
   // The key-state text of the last replayed event ("键盘 A键   按下"); not logged, there is one per
   // event.

@@ -7,7 +7,9 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/linux/AgentView.h"
@@ -27,7 +29,8 @@ class AgentWindow final : public AgentView {
   using AgentView::showMessage;
   std::string messageText() const override;
   // A modal box with one OK button; returns when it is closed, the main context running meanwhile.
-  void showMessage(std::string_view text, std::string_view title, MessageIcon icon) override;
+  // A stop may be requested from any thread.
+  void showMessage(std::string_view text, std::string_view title, MessageIcon icon, std::stop_token stop) override;
   void showKeyState(std::string_view keyState) override;
 
   // Closes every box still open, so the boxes' waits return and the main loop can end (the agent

@@ -12,7 +12,6 @@ class PumpingConsoleHost final : public ConsoleHost {
   std::unique_ptr<ConsoleChild> start(std::string_view command) override { return host_.start(command); }
   void pause() override;
   std::chrono::steady_clock::time_point now() override { return host_.now(); }
-  std::string gbkFromUtf16(std::u16string_view text) override { return host_.gbkFromUtf16(text); }
 
  private:
   PosixConsoleHost host_;

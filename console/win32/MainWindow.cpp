@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Ownership.h"
+#include "platform/win32/TaskModalPrompt.h"
 #include "platform/win32/WideText.h"
 
 namespace zorvi {

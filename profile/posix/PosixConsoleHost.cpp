@@ -11,7 +11,6 @@
 #include <thread>
 #include <utility>
 
-#include "platform/GbkText.h"
 #include "platform/posix/LastError.h"
 #include "platform/posix/UniqueFd.h"
 
@@ -139,7 +138,5 @@ std::unique_ptr<ConsoleChild> PosixConsoleHost::start(std::string_view command) 
 void PosixConsoleHost::pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 std::chrono::steady_clock::time_point PosixConsoleHost::now() { return std::chrono::steady_clock::now(); }
-
-std::string PosixConsoleHost::gbkFromUtf16(std::u16string_view text) { return zorvi::gbkFromUtf16(text); }
 
 }  // namespace zorvi

@@ -13,8 +13,6 @@ class PosixConsoleHost final : public ConsoleHost {
   // Sleeps one millisecond (a POSIX thread has no window messages to handle).
   void pause() override;
   std::chrono::steady_clock::time_point now() override;
-  // Through iconv; a character GBK lacks becomes "?".
-  std::string gbkFromUtf16(std::u16string_view text) override;
 };
 
 }  // namespace zorvi

@@ -1,12 +1,10 @@
 #include "profile/win32/MachineProfile.h"
 
-#include <windows.h>
-
 #include <utility>
 
-#include "platform/win32/WideText.h"
 #include "profile/CpuBrand.h"
 #include "profile/HardwareTraitScript.h"
+#include "profile/ProfileRules.h"
 #include "profile/win32/HardwareTrait.h"
 #include "profile/win32/LoginName.h"
 #include "profile/win32/OsVersion.h"
@@ -15,53 +13,42 @@
 namespace zorvi {
 namespace {
 
+// "wmic" for the serial number and the memory modules, WMI through the script control where it
+// prints no heading, the BIOS name from WMI, the version from the version APIs.
 class Win32ProfileSources final : public ProfileSources {
  public:
   std::string loginName() override { return readLoginName(); }
+  ProfileTools tools() const override { return {WMIC_SERIAL_COMMAND, WMIC_MEMORY_COMMAND, NVIDIA_SMI_COMMAND}; }
+  std::string serialNumber(std::string_view serialToolOutput) override {
+    return serialFromWmicOrWmi(serialToolOutput, queryWmiBiosSerial);
+  }
   std::string cpuBrand() override { return readCpuBrand(); }
+  std::string memory(std::string_view memoryToolOutput) override {
+    return memoryFromWmicOrWmi(memoryToolOutput, queryWmiMemoryCapacities);
+  }
+  std::string biosName() override { return queryHardwareTrait(TRAIT_INDEX_BIOS); }
   std::string osVersion() override {
     unsigned major = 0;
     unsigned minor = 0;
     return describeOsVersion(true, false, false, true, major, minor);
   }
-  std::string biosName() override { return queryHardwareTrait(TRAIT_INDEX_BIOS); }
-  std::string wmiBiosSerial() override { return queryWmiBiosSerial(); }
-  std::vector<std::string> wmiMemoryCapacities() override { return queryWmiMemoryCapacities(); }
+  // The report reaches the rules as printed, its lines ended by CR LF.
+  std::string graphicsReport(std::string_view graphicsToolOutput) override { return std::string(graphicsToolOutput); }
 };
 
 }  // namespace
 
-void TaskModalProfileMessageBox::showMessage(std::string_view text, std::string_view caption) {
-  // A quit message ends the box's own message loop (the box leaves it queued for the thread), so a
-  // stop posts one to this thread. The thread's queue must exist before the stop can post to it.
-  if (stop_.stop_possible()) {
-    MSG none;
-    PeekMessageW(&none, nullptr, 0, 0, PM_NOREMOVE);
-  }
-  const DWORD thread = GetCurrentThreadId();
-  const std::stop_callback closeBox(stop_, [thread] { PostThreadMessageW(thread, WM_QUIT, 0, 0); });
-  if (stop_.stop_requested()) {
-    return;
-  }
-  MessageBoxW(nullptr, wideFromGbk(text).c_str(), wideFromGbk(caption).c_str(), MB_OK | MB_TASKMODAL);
-}
-
-std::string buildMachineProfile(ProfileMessageBox& messages, std::chrono::milliseconds bound) {
+std::string buildMachineProfile(MessagePrompt& prompt, std::chrono::milliseconds bound) {
   Win32ProfileSources sources;
   Win32ConsoleHost console;
-  return buildMachineProfile(ProfileSystem{sources, console, messages, bound});
+  return buildMachineProfile(ProfileSystem{sources, console, prompt, bound});
 }
 
-std::string buildMachineProfile() {
-  TaskModalProfileMessageBox messages;
-  return buildMachineProfile(messages);
-}
-
-void showLocalProfile(ProfileLineLabel& label, std::string_view keptBiosName, ProfileMessageBox& messages,
+void showLocalProfile(ProfileLineLabel& label, std::string_view keptBiosName, MessagePrompt& prompt,
                       std::stop_token stop) {
   Win32ProfileSources sources;
   Win32ConsoleHost console;
-  showLocalProfile(ProfileSystem{sources, console, messages, CONSOLE_CAPTURE_BOUND, std::move(stop)}, keptBiosName,
+  showLocalProfile(ProfileSystem{sources, console, prompt, CONSOLE_CAPTURE_BOUND, std::move(stop)}, keptBiosName,
                    label);
 }
 

@@ -5,7 +5,6 @@
 #include "platform/win32/LastError.h"
 #include "platform/win32/MessageWaits.h"
 #include "platform/win32/Ownership.h"
-#include "platform/win32/WideText.h"
 
 namespace zorvi {
 namespace {
@@ -160,10 +159,6 @@ void Win32ConsoleHost::pause() {
 }
 
 std::chrono::steady_clock::time_point Win32ConsoleHost::now() { return std::chrono::steady_clock::now(); }
-
-std::string Win32ConsoleHost::gbkFromUtf16(std::u16string_view text) {
-  return gbkFromWide(std::wstring(text.begin(), text.end()));
-}
 
 std::string captureConsoleOutput(std::string_view command, std::chrono::milliseconds bound) {
   Win32ConsoleHost host;

@@ -22,8 +22,6 @@ class Win32ConsoleHost final : public ConsoleHost {
   // the message loop), then waits 1 ms with timerWait.
   void pause() override;
   std::chrono::steady_clock::time_point now() override;
-  // With code page 936.
-  std::string gbkFromUtf16(std::u16string_view text) override;
 };
 
 // Everything `command` writes to standard output and error (see captureConsoleOutputs). Any thread

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/MessageBoxes.h"
+#include "platform/MessagePrompt.h"
 
 namespace zorvi {
 namespace {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "diagnostics/DiagnosticLog.h"
+#include "platform/GbkText.h"
 #include "platform/Log.h"
 #include "profile/ConsoleCapture.h"
 #include "profile/posix/PosixConsoleHost.h"
@@ -216,7 +217,7 @@ TEST_F(PosixCapture, StandardInputIsEmpty) { EXPECT_EQ(captureConsoleOutput(host
 
 TEST_F(PosixCapture, Utf16OutputIsDecoded) {
   EXPECT_EQ(captureConsoleOutput(host, "printf '\\377\\376S\\000N\\000\\055\\116'"), "SN\xD6\xD0");
-  EXPECT_EQ(host.gbkFromUtf16(u"\U0001F600"), "??");  // no GBK form: one "?" per code unit
+  EXPECT_EQ(gbkFromUtf16(u"\U0001F600"), "??");  // no GBK form: one "?" per code unit
 }
 
 TEST_F(PosixCapture, HungCommandIsEndedWithEverythingItStarted) {

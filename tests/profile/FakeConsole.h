@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "profile/ConsoleChild.h"
-#include "profile/posix/PosixConsoleHost.h"
 
 namespace zorvi::test {
 
@@ -61,7 +60,6 @@ class ScriptedConsoleHost final : public ConsoleHost {
   std::chrono::steady_clock::time_point now() override {
     return std::chrono::steady_clock::time_point(std::chrono::milliseconds(tick_));
   }
-  std::string gbkFromUtf16(std::u16string_view text) override { return PosixConsoleHost().gbkFromUtf16(text); }
 
   int tick() const { return tick_; }
 

@@ -11,14 +11,16 @@
 #include <sstream>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "profile/KeptBios.h"
 #include "profile/ProfileAssembly.h"
+#include "profile/ProfileRules.h"
+#include "profile/posix/PosixConsoleHost.h"
 #include "protocol/Markers.h"
 #include "protocol/Payloads.h"
-#include "profile/posix/PosixConsoleHost.h"
 #include "tests/profile/FakeConsole.h"
 #include "tests/profile/PosixProcesses.h"
 
@@ -35,19 +37,26 @@ std::string fixture(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-// Sources that answer fixed values and write down what was asked, in order.
+// A Windows machine's sources: "wmic" and "nvidia-smi", WMI where "wmic" prints no heading, and
+// fixed values otherwise; what was asked is written down, in order.
 class RecordingSources final : public ProfileSources {
  public:
   explicit RecordingSources(std::vector<std::string>& log) : log_(log) {}
   std::string loginName() override { return note("loginName", user); }
-  std::string cpuBrand() override { return note("cpuBrand", brand); }
-  std::string osVersion() override { return note("osVersion", os); }
-  std::string biosName() override { return note("biosName", bios); }
-  std::string wmiBiosSerial() override { return note("wmiBiosSerial", wmiSerial); }
-  std::vector<std::string> wmiMemoryCapacities() override {
-    log_.push_back("wmiMemoryCapacities");
-    return wmiCapacities;
+  ProfileTools tools() const override { return {WMIC_SERIAL_COMMAND, WMIC_MEMORY_COMMAND, NVIDIA_SMI_COMMAND}; }
+  std::string serialNumber(std::string_view output) override {
+    return serialFromWmicOrWmi(output, [this] { return note("wmiBiosSerial", wmiSerial); });
   }
+  std::string cpuBrand() override { return note("cpuBrand", brand); }
+  std::string memory(std::string_view output) override {
+    return memoryFromWmicOrWmi(output, [this] {
+      log_.push_back("wmiMemoryCapacities");
+      return wmiCapacities;
+    });
+  }
+  std::string biosName() override { return note("biosName", bios); }
+  std::string osVersion() override { return note("osVersion", os); }
+  std::string graphicsReport(std::string_view output) override { return std::string(output); }
 
   std::string user = "Admin";
   std::string brand = "Intel(R) Core(TM) i7-9750H CPU @ 2.60GHz";
@@ -64,12 +73,12 @@ class RecordingSources final : public ProfileSources {
   std::vector<std::string>& log_;
 };
 
-class RecordingProfileMessageBox final : public ProfileMessageBox {
+class RecordingProfileMessageBox final : public MessagePrompt {
  public:
   explicit RecordingProfileMessageBox(std::vector<std::string>& log) : log_(log) {}
-  void showMessage(std::string_view text, std::string_view caption) override {
+  void showMessage(std::string_view text, std::string_view title, MessageIcon, std::stop_token) override {
     log_.push_back("messageBox");
-    shown.push_back(std::string(caption) + "|" + std::string(text));
+    shown.push_back(std::string(title) + "|" + std::string(text));
   }
   std::vector<std::string> shown;
 
@@ -321,10 +330,10 @@ TEST(StoppedBuild, StopMidToolAsksNoFurtherSourceAndShowsNoWarning) {
 }
 
 // The stop closes a warning already shown: what the build gathered is dropped all the same.
-class StoppingMessageBox final : public ProfileMessageBox {
+class StoppingMessageBox final : public MessagePrompt {
  public:
   explicit StoppingMessageBox(std::stop_source closing) : closing_(std::move(closing)) {}
-  void showMessage(std::string_view, std::string_view) override {
+  void showMessage(std::string_view, std::string_view, MessageIcon, std::stop_token) override {
     ++shown;
     closing_.request_stop();
   }
@@ -355,7 +364,6 @@ class StandInToolsHost final : public ConsoleHost {
   }
   void pause() override { real_.pause(); }
   std::chrono::steady_clock::time_point now() override { return real_.now(); }
-  std::string gbkFromUtf16(std::u16string_view text) override { return real_.gbkFromUtf16(text); }
 
  private:
   std::map<std::string, std::string> commands_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,17 @@ TEST_F(HeadlessViewTest, WhatAWindowWouldShowIsKeptAndLogged) {
   }
 }
 
+TEST_F(HeadlessViewTest, ABoxWhoseStopCameFirstIsNotShown) {
+  HeadlessView view;
+  std::stop_source closing;
+  closing.request_stop();
+  view.showMessage("截图成功！保存成功！", {}, MessageIcon::None, closing.get_token());
+  view.showMessage("导出完成！", {}, MessageIcon::None);
+  const std::string text = logged();
+  EXPECT_EQ(text.find("截图成功"), std::string::npos) << text;
+  EXPECT_NE(text.find("window: <message box: 导出完成！>"), std::string::npos) << text;
+}
+
 class RecordingInjection final : public InputInjection {
  public:
   DisplayMode queryDisplayMode() override { return DisplayMode{24, 1440, 900, 60}; }
@@ -97,7 +109,7 @@ class LabelView final : public AgentView {
  public:
   using AgentView::showMessage;
   std::string messageText() const override { return {}; }
-  void showMessage(std::string_view, std::string_view, MessageIcon) override {}
+  void showMessage(std::string_view, std::string_view, MessageIcon, std::stop_token) override {}
   void showKeyState(std::string_view keyState) override { keyStates.emplace_back(keyState); }
   std::vector<std::string> keyStates;
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "console/ExcelExport.h"
-#include "console/win32/MessageBoxes.h"
 #include "console/win32/SaveFileDialog.h"
+#include "platform/win32/TaskModalPrompt.h"
 
 namespace zorvi {
 namespace {

@@ -127,7 +127,6 @@ class PostingWhileEndingHost final : public ConsoleHost {
   }
   void pause() override { real_.pause(); }
   std::chrono::steady_clock::time_point now() override { return real_.now(); }
-  std::string gbkFromUtf16(std::u16string_view text) override { return real_.gbkFromUtf16(text); }
 
   std::vector<int> handledWhenEnded;
 
