@@ -4,12 +4,12 @@
 
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/Log.h"
+#include "platform/GuiThread.h"
+#include "tests/platform/RecordedLog.h"
 
 #ifdef _WIN32
 #include "platform/win32/WindowGuiQueue.h"
@@ -25,27 +25,6 @@ using ProgramGuiQueue = WindowGuiQueue;
 #else
 using ProgramGuiQueue = PumpedGuiQueue;
 #endif
-
-class RecordingSink final : public LogSink {
- public:
-  RecordingSink() { installDiagnosticLog(this); }
-  ~RecordingSink() override { installDiagnosticLog(nullptr); }
-  RecordingSink(const RecordingSink&) = delete;
-  RecordingSink& operator=(const RecordingSink&) = delete;
-
-  void record(std::string_view source, std::string_view text) override {
-    const std::lock_guard lock(mutex_);
-    lines_.push_back(std::string(source) + ": " + std::string(text));
-  }
-  std::vector<std::string> lines() {
-    const std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 // Waits on the GUI thread, as the program's handlers do, until `done` or ten seconds have passed.
 bool waitOn(GuiThread& gui, const bool& done) {
@@ -69,13 +48,13 @@ TEST(GuiTask, AThrowingTaskIsLoggedAndTheNextTaskStillRuns) {
   };
   for (const Case& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    RecordingSink sink;
+    test::RecordedLog log;
     ProgramGuiQueue gui;
     bool nextRan = false;
     ASSERT_TRUE(gui.post(testCase.failing));
     ASSERT_TRUE(gui.post([&] { nextRan = true; }));
     EXPECT_TRUE(waitOn(gui, nextRan));
-    EXPECT_EQ(sink.lines(), std::vector<std::string>{testCase.line});
+    EXPECT_EQ(log.lines, std::vector<std::string>{testCase.line});
   }
 }
 
