@@ -108,10 +108,9 @@ class ProgramParts final : public MainWindowEvents {
   ClientList clients_;
   Win32InputInjection injection_;
   InputReplay replay_{injection_};
-  TaskModalPrompt profileMessages_;
-  WindowLocalMachine local_{replay_, profileMessages_};
-  LanMachine lan_;
   TaskModalPrompt boxes_;
+  WindowLocalMachine local_{replay_, boxes_};
+  LanMachine lan_;
   ShellUserFolders folders_{readLoginName};
   GdiScreenCapture screenCapture_;
   Screenshots screenshots_{folders_, screenCapture_, boxes_};
