@@ -11,8 +11,8 @@ import re
 import sys
 
 # Which folders each folder may include, besides itself: platform at the bottom, then protocol,
-# then roomkey and diagnostics, then session, input and profile, then console, then the programs'
-# roots; tests, benchmarks and fuzz sit above all of them.
+# then roomkey and diagnostics, then session, input and profile, then pictures, then console, then
+# the programs' roots; tests, benchmarks and fuzz sit above all of them.
 BELOW = {
     "platform": set(),
     "protocol": {"platform"},
@@ -22,7 +22,9 @@ BELOW = {
     "input": {"platform", "protocol", "roomkey", "diagnostics"},
     "profile": {"platform", "protocol", "roomkey", "diagnostics"},
 }
-BELOW["console"] = BELOW["session"] | {"session", "input", "profile"}
+# The room view's pictures ride on the session's endpoints.
+BELOW["pictures"] = BELOW["session"] | {"session"}
+BELOW["console"] = BELOW["session"] | {"session", "input", "profile", "pictures"}
 BELOW["app"] = BELOW["console"] | {"console"}
 PRODUCT = set(BELOW)
 ABOVE_ALL = {"tests", "benchmarks", "fuzz"}

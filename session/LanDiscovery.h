@@ -45,11 +45,18 @@ class LanDiscovery {
   // The answer's connection is made (greet, show it) or failed (nothing changes).
   void connectFinished(bool connected);
 
+  // From now on `link` hears of every connection to a controller made and ended. Before the
+  // endpoints deliver anything; `link` must outlive this.
+  void watchControllerLink(ControllerLinkEvents& link) { link_ = &link; }
+  // The controller closed the connection.
+  void controllerClosed();
+
   // This machine's addresses as the last scan found them; empty before the first scan.
   const std::vector<std::string>& localAddresses() const { return localAddresses_; }
 
  private:
   void joinSweeps();
+  void linkLost();
 
   LanDatagram& datagram_;
   LanClient& client_;
@@ -62,6 +69,8 @@ class LanDiscovery {
   std::string answeredController_;  // the address the pending or current connection goes to
   std::string shownConnection_;  // what this class last wrote into the connection label
   std::vector<std::thread> sweeps_;
+  ControllerLinkEvents* link_ = nullptr;
+  bool linked_ = false;  // `link_` was told of a connection and not yet of its end
 };
 
 // The scan datagram's destinations for one local address o1.o2.o3.o4: o1.o2.i.255 for i = 1..255.

@@ -39,7 +39,10 @@ void LanMachine::connectFinished(bool connected) { discovery_.connectFinished(co
 
 void LanMachine::dataArrived(const std::string& bytes) { controlled_.dataArrived(bytes); }
 
-void LanMachine::connectionClosed() { controlled_.connectionClosed(); }
+void LanMachine::connectionClosed() {
+  controlled_.connectionClosed();
+  discovery_.controllerClosed();
+}
 
 void LanMachine::datagramArrived(const std::string& bytes) { discovery_.datagramArrived(bytes); }
 

@@ -36,6 +36,10 @@ class LanMachine final : private LanServerEvents, private LanClientEvents, priva
   // says which endpoint did not open, on which port, and the system's reason; nothing is shown.
   void open();
 
+  // `link` hears of every connection to a controller this machine makes and loses (the room
+  // view's picture source follows it). Call before open; `link` must outlive this.
+  void watchControllerLink(ControllerLinkEvents& link) { discovery_.watchControllerLink(link); }
+
   LanServer& server() { return server_; }
   LanClient& client() { return client_; }
   LanDatagram& datagram() { return datagram_; }

@@ -161,6 +161,15 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
     return entry == table.end() ? nullptr : entry->second;
   }
 
+  // Network thread.
+  void drop(const PeerAddress& client) {
+    if (const std::shared_ptr<StreamConnection> connection = find(client)) {
+      const bool entered = connection->isReady();
+      connection->stop();
+      forget(client, connection.get(), entered);
+    }
+  }
+
   void stop() {
     closed = true;
     std::error_code ignored;
@@ -214,6 +223,12 @@ bool LanServer::send(const PeerAddress& client, std::string_view text, std::opti
   }
   const std::shared_ptr<StreamConnection> connection = listening->find(client);
   return connection && connection->send(text, waitSeconds);
+}
+
+void LanServer::disconnect(const PeerAddress& client) {
+  if (const std::shared_ptr<Listening> listening = lifecycle_.running()) {
+    network_.post([listening, client] { listening->drop(client); });
+  }
 }
 
 }  // namespace zorvi

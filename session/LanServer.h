@@ -56,6 +56,10 @@ class LanServer {
   // written, when no open connection has that peer. Zero bytes to an open one: true.
   bool send(const PeerAddress& client, std::string_view text, std::optional<int> waitSeconds = {});
 
+  // Closes the connection of `client`, as if its peer had: clientLeft follows, unless the server
+  // closes first. Nothing when no connection has that peer.
+  void disconnect(const PeerAddress& client);
+
  private:
   struct Listening;
 

@@ -174,6 +174,31 @@ TEST_F(Sessions, TheDisconnectDatagramDropsTheConnectionAndShowsItOnTheLabel) {
   EXPECT_FALSE(machine->lan.client().send("after the disconnect"));
 }
 
+// What the room view's picture source follows: every connection to a controller made and ended,
+// whatever ended it, each end told once.
+TEST_F(Sessions, TheControllerLinkHearsOfEachConnectionAndEachEndOnce) {
+  struct RecordingLink final : ControllerLinkEvents {
+    void controllerConnected(const std::string& address) override { log.push_back("connected " + address); }
+    void controllerLost() override { log.push_back("lost"); }
+    std::vector<std::string> log;
+  } link;
+  auto machine = controlledMachine("gwen");
+  machine->lan.watchControllerLink(link);
+
+  answerScan(*machine);
+  machine->lan.discovery().datagramArrived(TEXT_DISCONNECT);
+  machine->lan.discovery().datagramArrived(TEXT_DISCONNECT);
+  ASSERT_TRUE(pumpUntil([&] { return controller->clients.rowCount() == 0; }));
+  answerScan(*machine);
+  // A scan while connected: the old connection ends, a new one is made.
+  machine->lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);
+  ASSERT_TRUE(pumpUntil([&] { return link.log.size() == 5; }));
+  controller->lan.server().close();
+  ASSERT_TRUE(pumpUntil([&] { return machine->view.status == "暂无连接"; }));
+  EXPECT_EQ(link.log, (std::vector<std::string>{"connected 127.0.0.1", "lost", "connected 127.0.0.1", "lost",
+                                                "connected 127.0.0.1", "lost"}));
+}
+
 TEST_F(Sessions, TheDisconnectDatagramLeavesALabelItDidNotWriteAlone) {
   auto fay = controlledMachine("fay");
   answerScan(*fay);
