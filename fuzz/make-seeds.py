@@ -107,7 +107,20 @@ def seeds():
         "long-cells": bytes([1, 20, 0]) + b"\t".join([gbk("长文本'\"") * 60, b"O'Brien", b""]),
         "utf16-sheet-name": bytes([2, 0, 3]) + "表".encode("utf-16-le") + b"\t" + "单元格".encode("utf-16-le"),
     }
+    def picture_message(kind, body):
+        return struct.pack("<IB", len(body) + 1, kind) + body
+
+    request = picture_message(1, struct.pack("<IBHHH", 7, 1, 320, 180, 400))
+    jpeg = picture_message(2, struct.pack("<IBBHHHH", 7, 1, 1, 320, 180, 1920, 1080) + b"\xff\xd8\xff\xe0" + b"j" * 40)
+    unchanged = picture_message(3, struct.pack("<IB", 8, 2))
+    pictures = {
+        "request": bytes([5, 16, 4, 1]) + request,
+        "picture-unchanged-noscreen": bytes([3, 7, 16, 1]) + jpeg + unchanged + picture_message(4, struct.pack("<IB", 9, 3)),
+        "oversized-then-request": bytes([11, 32, 1, 1]) + struct.pack("<I", 5000) + b"x" * 5000 + request,
+        "not-greeted": bytes([2, 8, 16, 0]) + b"GET / HTTP/1.1\r\n\r\n",
+    }
     return {
+        "fuzz_picture_messages": pictures,
         "fuzz_receive_stream": stream,
         "fuzz_message_body": body,
         "fuzz_key_state": key_state,

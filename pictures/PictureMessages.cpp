@@ -186,7 +186,6 @@ std::vector<PictureMessage> PictureMessageReader::take(std::string_view bytes) {
         skipping_ = length;
       } else {
         messageBytes_ = length;
-        pending_.reserve(length);
       }
       continue;
     }

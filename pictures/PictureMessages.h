@@ -84,6 +84,8 @@ class PictureMessageReader {
   std::vector<PictureMessage> take(std::string_view bytes);
 
   bool refused() const { return refused_; }
+  // Bytes held for a message not yet complete: never more than the limit (plus a length).
+  std::size_t pendingBytes() const { return pending_.size(); }
   std::size_t oversized() const { return oversized_; }
   std::size_t malformed() const { return malformed_; }
 

@@ -9,8 +9,7 @@ namespace zorvi {
 
 PictureSource::PictureSource(NetworkService& network, GuiThread& gui, PictureToolsMaker makeTools,
                              std::uint16_t port)
-    : gui_(gui),
-      port_(port),
+    : port_(port),
       client_(network, gui, static_cast<LanClientEvents&>(*this)),
       brokenGate_(std::make_shared<EventGate>(gui)),
       worker_(

@@ -55,13 +55,13 @@ void RoomPictures::showWall(std::optional<FittedSize> size) {
 
 void RoomPictures::enlarge(const std::string& address) {
   enlarged_ = address;
-  if (Link* link = linkOf(address)) {
+  if (PictureLink* link = linkOf(address)) {
     askWanted(*link);
   }
 }
 
 PictureState RoomPictures::state(const std::string& address, PictureClock::time_point now) const {
-  const Link* link = linkOf(address);
+  const PictureLink* link = linkOf(address);
   if (!link) {
     return PictureState::NoPictures;
   }
@@ -101,7 +101,7 @@ void RoomPictures::tick(PictureClock::time_point now) {
     const std::string& address = collection_->targets[collection_->current].address;
     logEvent("pictures", address + " sent no screenshot within " +
                              std::to_string(COLLECT_ANSWER_BOUND.count() / 1000) + " s");
-    if (Link* link = linkOf(address)) {
+    if (PictureLink* link = linkOf(address)) {
       link->asked.erase(PicturePurpose::Collect);
       link->reader.setLimit(LIVE_PICTURE_LIMIT);
     }
@@ -110,7 +110,7 @@ void RoomPictures::tick(PictureClock::time_point now) {
 }
 
 void RoomPictures::clientEntered(const PeerAddress& client) {
-  Link& link = links_[client];
+  PictureLink& link = links_[client];
   link.peer = client;
   link.address = client.addressText();
   newestLink_[link.address] = client;
@@ -123,7 +123,7 @@ void RoomPictures::dataArrived(const PeerAddress& client, const std::string& byt
   if (found == links_.end()) {
     return;
   }
-  Link& link = found->second;
+  PictureLink& link = found->second;
   const std::size_t droppedBefore = link.reader.oversized() + link.reader.malformed();
   for (PictureMessage& message : link.reader.take(bytes)) {
     if (auto* answer = std::get_if<PictureAnswer>(&message)) {
@@ -154,17 +154,17 @@ void RoomPictures::clientLeft(const PeerAddress& client) {
   links_.erase(found);
 }
 
-RoomPictures::Link* RoomPictures::linkOf(const std::string& address) {
+PictureLink* RoomPictures::linkOf(const std::string& address) {
   const auto newest = newestLink_.find(address);
   return newest == newestLink_.end() ? nullptr : &links_.at(newest->second);
 }
 
-const RoomPictures::Link* RoomPictures::linkOf(const std::string& address) const {
+const PictureLink* RoomPictures::linkOf(const std::string& address) const {
   const auto newest = newestLink_.find(address);
   return newest == newestLink_.end() ? nullptr : &links_.at(newest->second);
 }
 
-void RoomPictures::answered(Link& link, PictureAnswer answer) {
+void RoomPictures::answered(PictureLink& link, PictureAnswer answer) {
   const auto asked = link.asked.find(answer.purpose);
   if (asked == link.asked.end() || asked->second.id != answer.id) {
     return;  // an answer to a request asked again since, or never asked
@@ -192,7 +192,7 @@ void RoomPictures::answered(Link& link, PictureAnswer answer) {
   askWanted(link);
 }
 
-void RoomPictures::ask(Link& link, PicturePurpose purpose) {
+void RoomPictures::ask(PictureLink& link, PicturePurpose purpose) {
   PictureRequest request;
   request.id = ++lastRequestId_;
   request.purpose = purpose;
@@ -209,7 +209,7 @@ void RoomPictures::ask(Link& link, PicturePurpose purpose) {
   server_.send(link.peer, encodePictureMessage(request));
 }
 
-void RoomPictures::askWanted(Link& link) {
+void RoomPictures::askWanted(PictureLink& link) {
   for (const PicturePurpose purpose : {PicturePurpose::Wall, PicturePurpose::Enlarged}) {
     if (wanted(link, purpose) && !link.asked.contains(purpose)) {
       ask(link, purpose);
@@ -217,14 +217,14 @@ void RoomPictures::askWanted(Link& link) {
   }
 }
 
-bool RoomPictures::wanted(const Link& link, PicturePurpose purpose) const {
+bool RoomPictures::wanted(const PictureLink& link, PicturePurpose purpose) const {
   return purpose == PicturePurpose::Wall ? wall_.has_value() : enlarged_ == link.address;
 }
 
 void RoomPictures::collectNext() {
   while (collection_->current < collection_->targets.size()) {
     const std::string& address = collection_->targets[collection_->current].address;
-    if (Link* link = linkOf(address)) {
+    if (PictureLink* link = linkOf(address)) {
       link->reader.setLimit(COLLECTED_PICTURE_LIMIT);
       ask(*link, PicturePurpose::Collect);
       collection_->deadline = PictureClock::now() + COLLECT_ANSWER_BOUND;

@@ -71,6 +71,31 @@ class RoomPicturesView {
   virtual void collectionFinished(const CollectionResult& result) = 0;
 };
 
+// What the controller keeps of one request on its way.
+struct AskedPicture {
+  std::uint32_t id = 0;
+  PictureClock::time_point at;
+};
+
+// One picture connection from a machine.
+struct PictureLink {
+  PeerAddress peer;
+  std::string address;
+  PictureMessageReader reader{LIVE_PICTURE_LIMIT};
+  std::map<PicturePurpose, AskedPicture> asked;  // requests without an answer yet
+  std::optional<PictureClock::time_point> lastAnswer;
+};
+
+// A collection under way.
+struct ScreenshotCollection {
+  std::string folder;
+  char separator = '\\';
+  std::vector<CollectionTarget> targets;
+  std::size_t current = 0;  // the target asked or being written
+  std::optional<PictureClock::time_point> deadline;  // while its answer is awaited
+  CollectionResult result;
+};
+
 class RoomPictures final : private LanServerEvents {
  public:
   // `files` and `view` must outlive this. `port`: PORT_PICTURES in the program.
@@ -104,48 +129,28 @@ class RoomPictures final : private LanServerEvents {
   void tick(PictureClock::time_point now);
 
  private:
-  struct Asked {
-    std::uint32_t id = 0;
-    PictureClock::time_point at;
-  };
-  struct Link {
-    PeerAddress peer;
-    std::string address;
-    PictureMessageReader reader{LIVE_PICTURE_LIMIT};
-    std::map<PicturePurpose, Asked> asked;  // requests without an answer yet
-    std::optional<PictureClock::time_point> lastAnswer;
-  };
-  struct Collection {
-    std::string folder;
-    char separator = '\\';
-    std::vector<CollectionTarget> targets;
-    std::size_t current = 0;  // the target asked or being written
-    std::optional<PictureClock::time_point> deadline;  // while its answer is awaited
-    CollectionResult result;
-  };
-
   void clientEntered(const PeerAddress& client) override;
   void dataArrived(const PeerAddress& client, const std::string& bytes) override;
   void clientLeft(const PeerAddress& client) override;
 
-  Link* linkOf(const std::string& address);
-  const Link* linkOf(const std::string& address) const;
-  void answered(Link& link, PictureAnswer answer);
-  void ask(Link& link, PicturePurpose purpose);
-  void askWanted(Link& link);
-  bool wanted(const Link& link, PicturePurpose purpose) const;
+  PictureLink* linkOf(const std::string& address);
+  const PictureLink* linkOf(const std::string& address) const;
+  void answered(PictureLink& link, PictureAnswer answer);
+  void ask(PictureLink& link, PicturePurpose purpose);
+  void askWanted(PictureLink& link);
+  bool wanted(const PictureLink& link, PicturePurpose purpose) const;
   void collectNext();
   void collectedOne(const std::string& address, bool written);
 
   CollectedFiles& files_;
   RoomPicturesView& view_;
   const std::uint16_t port_;
-  std::map<PeerAddress, Link> links_;
+  std::map<PeerAddress, PictureLink> links_;
   std::map<std::string, PeerAddress> newestLink_;  // by address: a machine's latest connection
   std::optional<FittedSize> wall_;
   std::string enlarged_;
   std::uint32_t lastRequestId_ = 0;
-  std::optional<Collection> collection_;
+  std::optional<ScreenshotCollection> collection_;
   std::shared_ptr<EventGate> decodedGate_;
   std::size_t droppedPictures_ = 0;
   PictureDecoding decoding_;
