@@ -13,9 +13,10 @@ packages=(
   wine wine64 wine32:i386 xvfb xauth xdotool x11-utils
   libasio-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-xlrd libfreexl-dev libssl-dev
-  fonts-wqy-zenhei imagemagick iproute2 procps util-linux mount tcpdump
+  fonts-wqy-zenhei imagemagick iproute2 procps util-linux mount tcpdump nftables
   wixl msitools zip
   libgtk-4-dev libxtst-dev libxrandr-dev dpkg-dev file xdg-user-dirs xterm xclip
+  libturbojpeg0-dev libpng-dev
   clang libclang-rt-14-dev
   debootstrap
   qemu-system-x86 mmdebstrap e2fsprogs

@@ -7,6 +7,7 @@
 
 #include "input/InputCapture.h"
 #include "input/linux/LinuxInputInjection.h"
+#include "pictures/linux/LinuxPictureTools.h"
 #include "platform/GbkText.h"
 #include "platform/GuiThread.h"
 #include "platform/Log.h"
@@ -27,11 +28,13 @@ std::unique_ptr<InputInjection> openInjection() {
 Agent::Agent(AgentView& view, KeyedRoom* keyedRoom)
     : network_(keyedRoom),
       local_(openInjection(), view),
+      pictureSource_(network_, gui_, makeLinuxPictureTools),
       lan_(network_, gui_, view, local_, clients_),
       folders_(readLoginName),
       capture_(X11ScreenCapture::open()),
       hotKey_(X11HotKey::open()) {
   view.setConnectionStatus(TEXT_NO_CONNECTION);
+  lan_.watchControllerLink(pictureSource_);
   if (capture_) {
     screenshots_.emplace(folders_, *capture_, view);
     // As the Windows window does at creation: the last level only; a shot into a folder that is

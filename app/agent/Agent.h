@@ -1,6 +1,7 @@
 #pragma once
 // Everything one Linux agent runs, wired in one place, for the life of its main loop: the network
-// endpoints and sessions of a controlled machine, input replay, and screenshots by button and F9.
+// endpoints and sessions of a controlled machine, input replay, screenshots by button and F9, and
+// the pictures of its screen that a controller's room view asks for.
 // The view (a window or none) is made first and outlives this. GUI thread only.
 
 #include <glib.h>
@@ -14,6 +15,7 @@
 #include "console/linux/X11HotKey.h"
 #include "console/linux/X11ScreenCapture.h"
 #include "console/linux/XdgUserFolders.h"
+#include "pictures/PictureSource.h"
 #include "platform/linux/GlibGuiQueue.h"
 #include "platform/linux/GlibOwnership.h"
 #include "session/ClientList.h"
@@ -44,6 +46,7 @@ class Agent {
   NetworkService network_;
   ClientList clients_;  // a controlled machine lists no one, but the endpoints' owner keeps one
   AgentLocalMachine local_;
+  PictureSource pictureSource_;
   LanMachine lan_;
   XdgUserFolders folders_;
   std::unique_ptr<X11ScreenCapture> capture_;

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "pictures/win32/Win32PictureThreads.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/WideText.h"
 #include "profile/HardwareTraitScript.h"
@@ -30,11 +31,14 @@ void ProfileLineRelay::windowGone() {
 ProgramParts::ProgramParts(MainWindow& window, KeyedRoom* keyedRoom)
     : window_(window),
       network_(keyedRoom),
+      pictureSource_(network_, gui_, makeWin32PictureTools),
       lan_(network_, gui_, window, local_, clients_),
+      roomPictures_(network_, gui_, makeWin32PictureDecoder, collectedFiles_, roomView_),
       capture_(InputCapturePorts{screen_, window, hotKey_, gui_, broadcast_}),
       dialog_(window.handle()),
       profileLine_(gui_, window.control(ID_PROFILE_LABEL)) {
   clients_.setObserver(&window);
+  lan_.watchControllerLink(pictureSource_);
 }
 
 ProgramParts::~ProgramParts() { profileLine_.windowGone(); }
@@ -50,6 +54,7 @@ void ProgramParts::start() {
   window_.setButtonEnabled(ControlButton::TakeControl, false);
   window_.setButtonEnabled(ControlButton::ExportToExcel, false);
   lan_.open();
+  roomPictures_.open();
 
   try {
     startUpProfile_ = std::jthread([&line = profileLine_, &kept = keptBios_](std::stop_token stop) {
@@ -87,6 +92,9 @@ void ProgramParts::buttonClicked(ControlId button) {
     case ID_SEND_TEXT:
       lan_.controller().sendOperatorText();
       break;
+    case ID_ROOM_VIEW:
+      roomView_.open();
+      break;
     default:
       break;
   }
@@ -103,6 +111,7 @@ void ProgramParts::tickAllRows(bool ticked) {
 
 void ProgramParts::closing() {
   hooks_.removeHooks();
+  roomView_.close();
   // The build gives up now (its running tool is ended); the parts going wait for it.
   startUpProfile_.request_stop();
 }

@@ -19,13 +19,17 @@
 #include "console/win32/MainWindow.h"
 #include "console/win32/SaveFileDialog.h"
 #include "console/win32/ScreenCapture.h"
+#include "console/win32/RoomViewWindow.h"
 #include "console/win32/ShellUserFolders.h"
+#include "console/win32/Win32CollectedFiles.h"
 #include "input/InputBroadcast.h"
 #include "input/InputCapture.h"
 #include "input/InputReplay.h"
 #include "input/win32/DisplayQuery.h"
 #include "input/win32/InputHooks.h"
 #include "input/win32/Win32InputInjection.h"
+#include "pictures/PictureSource.h"
+#include "pictures/RoomPictures.h"
 #include "platform/GbkText.h"
 #include "platform/win32/TaskModalPrompt.h"
 #include "platform/win32/WindowGuiQueue.h"
@@ -110,11 +114,16 @@ class ProgramParts final : public MainWindowEvents {
   InputReplay replay_{injection_};
   TaskModalPrompt boxes_;
   WindowLocalMachine local_{replay_, boxes_};
+  PictureSource pictureSource_;
   LanMachine lan_;
   ShellUserFolders folders_{readLoginName};
   GdiScreenCapture screenCapture_;
   Screenshots screenshots_{folders_, screenCapture_, boxes_};
   ScreenshotHotKey hotKey_{screenshots_};
+  Win32CollectedFiles collectedFiles_;
+  // The room view and its pictures refer to each other; neither uses the other while being made.
+  RoomViewWindow roomView_{clients_, roomPictures_, [this] { return screenshots_.testDataFolder(); }};
+  RoomPictures roomPictures_;
   Win32Screen screen_;
   TickedRowTargets targets_{clients_};
   ServerInputSender sender_{lan_.server()};

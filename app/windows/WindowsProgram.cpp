@@ -26,7 +26,7 @@ int WindowsProgram::run(HINSTANCE instance, int showCommand) {
 }
 
 int WindowsProgram::runWindow(HINSTANCE instance, int showCommand) {
-  com_.emplace();
+  com_.emplace(ComApartmentKind::ApartmentThreaded);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
 

@@ -10,12 +10,12 @@
 #include <memory>
 #include <optional>
 
-#include "app/windows/ComApartment.h"
 #include "app/windows/ProgramParts.h"
 #include "app/windows/ProgramRoomKey.h"
 #include "console/win32/MainWindow.h"
 #include "diagnostics/InstalledLog.h"
 #include "diagnostics/win32/Win32LogOutput.h"
+#include "platform/win32/ComApartment.h"
 #include "platform/win32/TaskModalPrompt.h"
 #include "roomkey/win32/CngCrypto.h"
 #include "session/RoomKeyStart.h"

@@ -32,6 +32,7 @@ enum ControlId : int {
   ID_PROFILE_LABEL = 1013,  // "透明标签3"
   ID_KEY_STATE_LABEL = 1014,  // "透明标签4"
   ID_STATUS_BAR = 1015,     // "状态条1"
+  ID_ROOM_VIEW = 1016,      // opens the room view; in the free space left of the export button
 };
 
 struct ControlPlace {
@@ -44,12 +45,13 @@ struct ControlPlace {
   std::string_view text;
 };
 
-inline constexpr std::array<ControlPlace, 14> MAIN_WINDOW_CONTROLS = {{
+inline constexpr std::array<ControlPlace, 15> MAIN_WINDOW_CONTROLS = {{
     {ID_LIST_HEADING, ControlKind::Label, 8, 6, 240, 24, "客户机列表："},
     {ID_SCAN, ControlKind::Button, 916, 6, 104, 24, "扫描局域网客户"},
     {ID_TICK_ALL, ControlKind::Button, 1026, 6, 72, 24, "全体选中"},
     {ID_UNTICK_ALL, ControlKind::Button, 1104, 6, 72, 24, "全体取消"},
     {ID_CLIENT_LIST, ControlKind::List, 8, 35, 1168, 296, ""},
+    {ID_ROOM_VIEW, ControlKind::Button, 750, 337, 104, 24, "机房画面"},
     {ID_EXPORT, ControlKind::Button, 864, 337, 110, 24, "导出列表到Excel"},
     {ID_TAKE_CONTROL, ControlKind::Button, 982, 337, 99, 24, "键鼠控制"},
     {ID_RELEASE_CONTROL, ControlKind::Button, 1088, 337, 88, 24, "解除控制"},

@@ -22,6 +22,7 @@ struct CreatedGdiObject : NullMeansNone<Object> {
 };
 using UniqueBitmap = Owned<CreatedGdiObject<HBITMAP>>;
 using UniqueFont = Owned<CreatedGdiObject<HFONT>>;
+using UniqueBrush = Owned<CreatedGdiObject<HBRUSH>>;
 
 // A window's device context (GetDC, null for the screen's), released when this goes; check it
 // before use.

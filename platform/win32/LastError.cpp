@@ -1,12 +1,16 @@
 #include "platform/win32/LastError.h"
 
+#include <cstdio>
+
 #include "platform/Log.h"
 #include "platform/win32/Ownership.h"
 #include "platform/win32/WideText.h"
 
 namespace zorvi {
+namespace {
 
-std::string describeFailure(std::string_view call, DWORD error) {
+// "<call> failed: <code> (<the system's text>)", without the brackets when the system has no text.
+std::string failureLine(std::string_view call, const std::string& code, DWORD error) {
   wchar_t* text = nullptr;
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -17,11 +21,23 @@ std::string describeFailure(std::string_view call, DWORD error) {
     message.pop_back();
   }
   std::string line(call);
-  line.append(" failed: ").append(std::to_string(error));
+  line.append(" failed: ").append(code);
   if (!message.empty()) {
     line.append(" (").append(gbkFromWide(message)).append(")");
   }
   return line;
+}
+
+}  // namespace
+
+std::string describeFailure(std::string_view call, DWORD error) {
+  return failureLine(call, std::to_string(error), error);
+}
+
+std::string describeComFailure(std::string_view call, HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
+  return failureLine(call, code, static_cast<DWORD>(result));
 }
 
 void logLastError(std::string_view call) {
@@ -31,5 +47,7 @@ void logLastError(std::string_view call) {
 }
 
 void logFailure(std::string_view call, DWORD error) { logEvent("windows", describeFailure(call, error)); }
+
+void logComFailure(std::string_view call, HRESULT result) { logEvent("windows", describeComFailure(call, result)); }
 
 }  // namespace zorvi

@@ -151,9 +151,10 @@ class Calls:
         exe = machine.windows_exe
         key = exe.replace("ZorviSync.exe", "ZorviSync.key")
         rule = (f'{tools}netsh.exe advfirewall firewall add rule name="Zorvi Sync" dir=in action=allow '
-                f'program="{exe}" protocol={{}} localport=18257 remoteip=localsubnet profile=any enable=yes')
+                f'program="{exe}" protocol={{}} localport={{}} remoteip=localsubnet profile=any enable=yes')
         self.rules_delete = f'{tools}netsh.exe advfirewall firewall delete rule name="Zorvi Sync"'
-        self.firewall = [self.rules_delete, rule.format("TCP"), rule.format("UDP")]
+        # TCP: the protocol's port and the room view's pictures; UDP: the scan.
+        self.firewall = [self.rules_delete, rule.format("TCP", "18257,18258"), rule.format("UDP", "18257")]
         self.task_create = (f'{tools}schtasks.exe /Create /F /TN "Zorvi Sync" /TR "\\"{exe}\\"" /SC ONLOGON '
                             '/RL HIGHEST /RU "BUILTIN\\Users"')
         self.task_delete = f'{tools}schtasks.exe /Delete /F /TN "Zorvi Sync"'

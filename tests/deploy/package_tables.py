@@ -45,7 +45,7 @@ def expected_actions(tools):
     install = 'NOT REMOVE="ALL"'
     exe = EXE_FROM_PROPERTY | DEFERRED | NO_IMPERSONATE
     rule = ('advfirewall firewall add rule name="Zorvi Sync" dir=in action=allow program="[#ZorviSync.exe]" '
-            'protocol={} localport=18257 remoteip=localsubnet profile=any enable=yes')
+            'protocol={} localport={} remoteip=localsubnet profile=any enable=yes')
     key = "[INSTALLDIR]ZorviSync.key"
     # (action, type, source, target, condition)
     return [
@@ -67,8 +67,8 @@ def expected_actions(tools):
          f'AUTOSTART="1" AND {install}'),
         ("FirewallRulesReplace", exe | IGNORE_EXIT_CODE, "ZORVI_NETSH",
          'advfirewall firewall delete rule name="Zorvi Sync"', install),
-        ("FirewallAllowTcp", exe | IGNORE_EXIT_CODE, "ZORVI_NETSH", rule.format("TCP"), install),
-        ("FirewallAllowUdp", exe | IGNORE_EXIT_CODE, "ZORVI_NETSH", rule.format("UDP"), install),
+        ("FirewallAllowTcp", exe | IGNORE_EXIT_CODE, "ZORVI_NETSH", rule.format("TCP", "18257,18258"), install),
+        ("FirewallAllowUdp", exe | IGNORE_EXIT_CODE, "ZORVI_NETSH", rule.format("UDP", "18257"), install),
     ]
 
 

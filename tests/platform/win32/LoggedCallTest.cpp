@@ -54,6 +54,27 @@ TEST(LoggedCall, AFailedCreationLeavesOneLineWithTheCallTheCodeAndTheSystemsText
   }
 }
 
+// COM's failures are HRESULTs: written in hexadecimal, with the system's text where it has one.
+TEST(LoggedCall, AComFailureLeavesOneLineWithTheHresultInHexadecimal) {
+  struct ComFailure {
+    HRESULT result;
+    const char* code;
+  };
+  const ComFailure failures[] = {
+      {E_NOINTERFACE, "0x80004002"},
+      {CO_E_NOTINITIALIZED, "0x800401F0"},
+      {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "0x80070002"},
+  };
+  for (const ComFailure& failure : failures) {
+    test::RecordedLog log;
+    logComFailure("CoCreateInstance", failure.result);
+    const std::string text = systemText(static_cast<DWORD>(failure.result));
+    const std::string expected =
+        std::string("windows: CoCreateInstance failed: ") + failure.code + (text.empty() ? "" : " (" + text + ")");
+    EXPECT_EQ(log.lines, std::vector<std::string>{expected});
+  }
+}
+
 TEST(LoggedCall, ASuccessfulCreationLeavesNoLineAndAnOwnerThatClosesTheHandle) {
   wchar_t folder[MAX_PATH + 1] = {};
   ASSERT_NE(GetTempPathW(static_cast<DWORD>(std::size(folder)), folder), 0u);

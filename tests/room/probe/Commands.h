@@ -46,5 +46,8 @@ int clickBoxesCommand(const Arguments& args);
 int rescansCommand(const Arguments& args);
 int atomsCommand(const Arguments& args);
 int resourcesCommand(const Arguments& args);
+int roomViewCommand(const Arguments& args);
+int roomClickCommand(const Arguments& args);
+int roomDoubleClickCommand(const Arguments& args);
 
 }  // namespace zorvi::room

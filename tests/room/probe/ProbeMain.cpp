@@ -39,6 +39,9 @@ const std::map<std::wstring, Command>& commandTable() {
       {L"rescans", rescansCommand},
       {L"atoms", atomsCommand},
       {L"resources", resourcesCommand},
+      {L"room-view", roomViewCommand},
+      {L"room-click", roomClickCommand},
+      {L"room-dblclick", roomDoubleClickCommand},
   };
   return table;
 }
@@ -76,6 +79,10 @@ constexpr char USAGE[] =
     "                             registered names the session's table holds\n"
     "  resources                  GDI objects, USER objects and handles of the probe's own process\n"
     "                             as the system reports them, before and after making 16 of each\n"
+    "  room-view                  the room view window, its controls (each machine's picture with\n"
+    "                             its caption) and the enlarged view when one is open\n"
+    "  room-click <button text>   press an enabled button of the room view\n"
+    "  room-dblclick <text>       double-click the picture whose caption contains text\n"
     "exit codes: 0 done, 1 timed out, 2 usage or error\n";
 
 int runCommand(int argc, wchar_t** argv) {
