@@ -89,6 +89,21 @@ bool RoomPictures::collect(const std::string& folder, std::vector<CollectionTarg
   return true;
 }
 
+void RoomPictures::stopCollecting() {
+  if (!collection_) {
+    return;
+  }
+  if (collection_->current < collection_->targets.size()) {
+    if (PictureLink* link = linkOf(collection_->targets[collection_->current].address)) {
+      link->asked.erase(PicturePurpose::Collect);
+      link->reader.setLimit(LIVE_PICTURE_LIMIT);
+    }
+  }
+  logEvent("pictures", "the collection into " + collection_->folder + " was given up after " +
+                           std::to_string(collection_->result.saved) + " screenshot(s)");
+  collection_.reset();
+}
+
 void RoomPictures::tick(PictureClock::time_point now) {
   for (auto& [peer, link] : links_) {
     for (auto& [purpose, asked] : link.asked) {

@@ -123,6 +123,9 @@ class RoomPictures final : private LanServerEvents {
   // the folder cannot be made.
   bool collect(const std::string& folder, std::vector<CollectionTarget> targets, char separator);
   bool collecting() const { return collection_.has_value(); }
+  // Gives up the collection under way (its view has gone): nothing more is asked and nothing more is
+  // told to the view; what was written stays, and a screenshot already being written is finished.
+  void stopCollecting();
 
   // Called by the view's timer a few times a second: asks again where answers are overdue and
   // moves a collection past a machine that did not answer in time.

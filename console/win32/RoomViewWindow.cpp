@@ -248,6 +248,8 @@ LRESULT RoomViewWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       enlarged_.close();
       pictures_.enlarge("");
       pictures_.showWall(std::nullopt);
+      // Nothing would tell the operator how it ended, nor move it past a machine that never answers.
+      pictures_.stopCollecting();
       cells_.clear();
       wallSize_ = {};
       window_ = nullptr;

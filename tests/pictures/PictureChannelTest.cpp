@@ -329,6 +329,25 @@ TEST_F(PictureChannelTest, AMachineThatDoesNotAnswerInTimeIsNamedAndTheCollectio
   EXPECT_TRUE(files.copyOfFiles().empty()) << "a late answer is not written";
 }
 
+TEST_F(PictureChannelTest, ACollectionGivenUpEndsSilentlyAndANewOneRuns) {
+  start();
+  const auto machine = connectMachine();
+  ASSERT_TRUE(pumpUntil([&] { return room->state(MACHINE, PictureClock::now()) == PictureState::Waiting; }));
+  ASSERT_TRUE(room->collect("first", {{MACHINE, "a.png"}, {"10.99.0.1", "b.png"}}, '/'));
+  room->stopCollecting();
+  EXPECT_FALSE(room->collecting());
+  pumpFor(500ms);
+  EXPECT_FALSE(view.finished.has_value()) << "a given-up collection tells the view nothing";
+
+  ASSERT_TRUE(room->collect("second", {{MACHINE, "a.png"}}, '/'));
+  ASSERT_TRUE(pumpUntil([&] { return view.finished.has_value(); }));
+  EXPECT_EQ(view.finished->folder, "second");
+  EXPECT_EQ(view.finished->saved, 1u);
+  const auto written = files.copyOfFiles();
+  ASSERT_EQ(written.size(), 1u) << "the answer to the given-up request is not written";
+  EXPECT_EQ(written.begin()->first, "second/a.png");
+}
+
 TEST_F(PictureChannelTest, AMachineWhoseScreenCannotBeReadIsNotSaved) {
   start();
   const auto machine = connectMachine();
