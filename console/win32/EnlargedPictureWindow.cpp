@@ -1,11 +1,9 @@
 #include "console/win32/EnlargedPictureWindow.h"
 
-#include <exception>
 
 #include "console/DisplayScale.h"
 #include "console/win32/PicturePainting.h"
 #include "console/win32/WindowDpi.h"
-#include "platform/Log.h"
 #include "platform/LoggedCall.h"
 #include "platform/win32/WideText.h"
 
@@ -31,7 +29,7 @@ void EnlargedPictureWindow::show(HWND owner, const std::string& address, std::st
     const std::wstring className = wideFromGbk(ENLARGED_WINDOW_CLASS_NAME);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &EnlargedPictureWindow::windowProcedure;
+    windowClass.lpfnWndProc = &ownerWindowProcedure<EnlargedPictureWindow>;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -71,26 +69,6 @@ void EnlargedPictureWindow::close() {
   if (window_) {
     ShowWindow(window_.get(), SW_HIDE);
   }
-}
-
-LRESULT CALLBACK EnlargedPictureWindow::windowProcedure(HWND window, UINT message, WPARAM wParam,
-                                                        LPARAM lParam) noexcept {
-  if (message == WM_NCCREATE) {
-    SetWindowLongPtrW(window, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<EnlargedPictureWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) {
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-  try {
-    return self->handle(window, message, wParam, lParam);
-  } catch (const std::exception& error) {
-    logEvent("window", "enlarged picture: message " + std::to_string(message) + " failed: " + error.what());
-  } catch (...) {
-    logEvent("window", "enlarged picture: message " + std::to_string(message) + " failed: an unknown exception");
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT EnlargedPictureWindow::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -11,6 +11,7 @@
 
 #include "pictures/PixelImage.h"
 #include "platform/win32/Ownership.h"
+#include "platform/win32/WindowProcedure.h"
 
 namespace zorvi {
 
@@ -34,7 +35,9 @@ class EnlargedPictureWindow {
   void close();
 
  private:
-  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  template <class Owner>
+  friend LRESULT CALLBACK ownerWindowProcedure(HWND, UINT, WPARAM, LPARAM) noexcept;
+  static constexpr std::string_view WINDOW_NAME = "enlarged picture";
   LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void paint(HWND window);
 

@@ -3,12 +3,10 @@
 #include <commctrl.h>
 
 #include <cstring>
-#include <exception>
 #include <string>
 #include <utility>
 
 #include "console/win32/WindowDpi.h"
-#include "platform/Log.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Ownership.h"
 #include "platform/win32/TaskModalPrompt.h"
@@ -55,7 +53,7 @@ MainWindow::~MainWindow() = default;
 bool MainWindow::create(HINSTANCE instance) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = &MainWindow::windowProcedure;
+  windowClass.lpfnWndProc = &ownerWindowProcedure<MainWindow>;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
@@ -82,29 +80,11 @@ void MainWindow::show(int showCommand) {
   UpdateWindow(window_);
 }
 
-LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) {
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-  // Nothing thrown may cross into Windows: the message is recorded and gets the default handling.
-  try {
-    return self->handle(message, wParam, lParam);
-  } catch (const std::exception& error) {
-    logEvent("window", "message " + std::to_string(message) + " failed: " + error.what());
-  } catch (...) {
-    logEvent("window", "message " + std::to_string(message) + " failed: an unknown exception");
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindow::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_NCCREATE:
+      window_ = window;
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_CREATE:
       createControls();
       return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <exception>
 
 #include "console/CollectionNames.h"
 #include "console/DisplayScale.h"
@@ -9,7 +10,6 @@
 #include "console/win32/MainWindowLayout.h"
 #include "console/win32/PicturePainting.h"
 #include "console/win32/WindowDpi.h"
-#include "platform/Log.h"
 #include "platform/LoggedCall.h"
 #include "platform/win32/WideText.h"
 #include "protocol/LocalClock.h"
@@ -89,7 +89,7 @@ bool RoomViewWindow::registerClasses(HINSTANCE instance) {
   windowClass.cbSize = sizeof windowClass;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.lpfnWndProc = &RoomViewWindow::windowProcedure;
+  windowClass.lpfnWndProc = &ownerWindowProcedure<RoomViewWindow>;
   windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   windowClass.lpszClassName = viewClass.c_str();
   if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
@@ -172,26 +172,6 @@ void RoomViewWindow::collectionFinished(const CollectionResult& result) {
   }
 }
 
-LRESULT CALLBACK RoomViewWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<RoomViewWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<RoomViewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) {
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-  try {
-    return self->handle(message, wParam, lParam);
-  } catch (const std::exception& error) {
-    logEvent("window", "room view: message " + std::to_string(message) + " failed: " + error.what());
-  } catch (...) {
-    logEvent("window", "room view: message " + std::to_string(message) + " failed: an unknown exception");
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
-
 LRESULT CALLBACK RoomViewWindow::cellProcedure(HWND cell, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   auto* self = reinterpret_cast<RoomViewWindow*>(GetWindowLongPtrW(GetParent(cell), GWLP_USERDATA));
   try {
@@ -204,15 +184,18 @@ LRESULT CALLBACK RoomViewWindow::cellProcedure(HWND cell, UINT message, WPARAM w
       return 0;
     }
   } catch (const std::exception& error) {
-    logEvent("window", "room view: a picture's message " + std::to_string(message) + " failed: " + error.what());
+    logWindowMessageFailure("room view picture", message, error.what());
   } catch (...) {
-    logEvent("window", "room view: a picture's message " + std::to_string(message) + " failed");
+    logWindowMessageFailure("room view picture", message, "an unknown exception");
   }
   return DefWindowProcW(cell, message, wParam, lParam);
 }
 
-LRESULT RoomViewWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT RoomViewWindow::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_NCCREATE:
+      window_ = window;
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_CREATE:
       dpi_ = dpiOfWindow(window_);
       createToolbar();
