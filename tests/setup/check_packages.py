@@ -52,6 +52,8 @@ COMMANDS = [
     ("dpkg-deb", "the Debian package's check"), ("xdg-user-dir", "the agent's desktop folder"),
     ("dbus-daemon", "the agent's notification tests"),
     ("xterm", "the mixed room's text field on the Linux machine"), ("xclip", "the mixed room's read of the agent's window"),
+    ("nft", "the room view scenario's machine without pictures"),
+    ("compare", "the room view scenario's collected screenshots against each display"),
 ]
 FILES = [
     ("/usr/lib/wine/wine64", "the loader of every Windows program"),
@@ -67,7 +69,9 @@ FILES = [
 ]
 PKG_CONFIG_MODULES = [("freexl", "the workbook read-back"), ("gtk4", "the Linux agent's window"),
                       ("glib-2.0", "the Linux agent's main loop"), ("xtst", "the agent's input replay and F9 tests"),
-                      ("xrandr", "the agent's display mode"), ("x11", "the agent's screenshots and F9")]
+                      ("xrandr", "the agent's display mode"), ("x11", "the agent's screenshots and F9"),
+                      ("libturbojpeg", "the agent's room view pictures (JPEG)"),
+                      ("libpng", "the agent's collected screenshots (PNG)")]
 PYTHON_MODULES = [("xlrd", "the room's export scenario")]
 
 # Words in a command's place in shell scripts that are the shell's own.
