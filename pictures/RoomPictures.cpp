@@ -62,7 +62,7 @@ void RoomPictures::enlarge(const std::string& address) {
 
 PictureState RoomPictures::state(const std::string& address, PictureClock::time_point now) const {
   const PictureLink* link = linkOf(address);
-  if (!link) {
+  if (!link || link->screenUnreadable) {
     return PictureState::NoPictures;
   }
   if (!link->lastAnswer) {
@@ -186,6 +186,7 @@ void RoomPictures::answered(PictureLink& link, PictureAnswer answer) {
   }
   link.asked.erase(asked);
   link.lastAnswer = PictureClock::now();
+  link.screenUnreadable = answer.kind == PictureAnswer::Kind::NoScreen;
   if (answer.purpose == PicturePurpose::Collect) {
     link.reader.setLimit(LIVE_PICTURE_LIMIT);
     if (!collection_ || collection_->targets[collection_->current].address != link.address) {

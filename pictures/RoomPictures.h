@@ -45,7 +45,7 @@ inline constexpr std::size_t LIVE_PICTURE_LIMIT = std::size_t{4} << 20;
 inline constexpr std::size_t COLLECTED_PICTURE_LIMIT = std::size_t{256} << 20;
 
 enum class PictureState {
-  NoPictures,  // no picture connection from the machine: it cannot show its screen
+  NoPictures,  // no picture connection from the machine, or it said its screen cannot be read
   Waiting,     // connected, no answer yet
   Live,
   Stale,       // no answer for PICTURE_STALE_AFTER
@@ -84,6 +84,7 @@ struct PictureLink {
   PictureMessageReader reader{LIVE_PICTURE_LIMIT};
   std::map<PicturePurpose, AskedPicture> asked;  // requests without an answer yet
   std::optional<PictureClock::time_point> lastAnswer;
+  bool screenUnreadable = false;  // the last answer was NoScreen
 };
 
 // A collection under way.

@@ -356,6 +356,12 @@ TEST_F(PictureChannelTest, AMachineWhoseScreenCannotBeReadIsNotSaved) {
   ASSERT_TRUE(room->collect("shots", {{MACHINE, "dark.png"}}, '/'));
   ASSERT_TRUE(pumpUntil([&] { return view.finished.has_value(); }));
   EXPECT_EQ(view.finished->notSaved, std::vector<std::string>{MACHINE});
+  EXPECT_EQ(room->state(MACHINE, PictureClock::now()), PictureState::NoPictures) << "it said it has no screen";
+
+  machine->screen.goDark(false);
+  room->showWall(FittedSize{160, 120});
+  ASSERT_TRUE(shownColour(GREY));
+  EXPECT_EQ(room->state(MACHINE, PictureClock::now()), PictureState::Live);
 }
 
 TEST_F(PictureChannelTest, AMachineThatLeavesItsControllerClosesThePictureConnection) {
