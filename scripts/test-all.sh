@@ -38,7 +38,7 @@ cmake --preset linux >/dev/null && cmake --build --preset linux -j "$jobs" --tar
   { echo "BUILD FAILED: linux"; exit 1; }
 # ThreadSanitizer: the suites whose code runs on several threads.
 threaded_tests=(session_net_tests session_keyed_tests session_logic_tests session_linux_tests input_tests
-  reliability_tests diagnostics_tests)
+  reliability_tests diagnostics_tests pictures_tests)
 echo "=== build: tsan (${threaded_tests[*]})"
 cmake --preset tsan >/dev/null && cmake --build --preset tsan -j "$jobs" --target "${threaded_tests[@]}" ||
   { echo "BUILD FAILED: tsan"; exit 1; }
