@@ -4,6 +4,11 @@
 // main window owns one; tests run several in one process. GUI thread only.
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "session/ClientList.h"
 #include "session/ControlledSession.h"
@@ -26,15 +31,31 @@ struct LanPorts {
   std::uint16_t connect = PORT_LAN;   // an answer connects to the announcing machine here
 };
 
+// An endpoint that did not open: its protocol ("TCP" or "UDP"), its port and the system's reason.
+struct EndpointFailure {
+  std::string_view protocol;
+  std::uint16_t port = 0;
+  std::error_code reason;
+};
+
+inline constexpr std::string_view TEXT_ENDPOINTS_NOT_OPEN =
+    "无法打开网络端口，程序退出（本机可能已有一个 Zorvi Sync 在运行）：";
+inline constexpr std::string_view TEXT_PORT = " 端口 ";
+
+// What the operator is told when endpoints did not open: TEXT_ENDPOINTS_NOT_OPEN, then a line per
+// endpoint, "TCP 端口 18257：<reason>", each reason as `reasonText` gives it (in GBK).
+std::string endpointFailureText(const std::vector<EndpointFailure>& failures,
+                                const std::function<std::string(const std::error_code&)>& reasonText);
+
 class LanMachine final : private LanServerEvents, private LanClientEvents, private LanDatagramEvents {
  public:
   LanMachine(NetworkService& network, GuiThread& gui, SessionView& view, LocalMachine& machine, ClientList& clients,
              LanPorts ports = {});
 
-  // Opens the listener and the datagram endpoint. A second instance on the same machine finds the
-  // ports taken and runs on with both closed: it can still answer a scan through LanClient. The log
-  // says which endpoint did not open, on which port, and the system's reason; nothing is shown.
-  void open();
+  // Opens the listener and the datagram endpoint; answers those that did not open (a second
+  // instance on the same machine finds the ports taken), each also written to the log with its
+  // port and the system's reason. The program then tells the operator and ends.
+  std::vector<EndpointFailure> open();
 
   // `link` hears of every connection to a controller this machine makes and loses (the room
   // view's picture source follows it). Call before open; `link` must outlive this.

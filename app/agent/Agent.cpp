@@ -46,7 +46,12 @@ Agent::Agent(AgentView& view, KeyedRoom* keyedRoom)
     logEvent("screenshots", "no X display: no screenshots on this machine");
   }
   watchHotKey();
-  lan_.open();
+  endpointFailures_ = lan_.open();
+}
+
+std::string endpointFailureReport(const std::vector<EndpointFailure>& failures) {
+  return utf8FromGbk(
+      endpointFailureText(failures, [](const std::error_code& error) { return gbkFromUtf8(error.message()); }));
 }
 
 void Agent::onShotButton() {

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "console/Screenshots.h"
 #include "console/linux/AgentLocalMachine.h"
@@ -37,6 +39,10 @@ class Agent {
   // The "本机截图" button: nothing when this machine has no X display to capture.
   void onShotButton();
 
+  // The endpoints that did not open when the agent was made (another agent or program holds the
+  // ports): the agent cannot work then, and its owner ends it.
+  const std::vector<EndpointFailure>& endpointFailures() const { return endpointFailures_; }
+
  private:
   void watchHotKey();
   void onHotKey();
@@ -54,6 +60,10 @@ class Agent {
   std::unique_ptr<X11HotKey> hotKey_;
   UniqueGlibSource hotKeyWatch_;
   UniqueGlibSource hotKeyShotTimer_;
+  std::vector<EndpointFailure> endpointFailures_;
 };
+
+// What the agent says on standard error when its endpoints did not open (UTF-8).
+std::string endpointFailureReport(const std::vector<EndpointFailure>& failures);
 
 }  // namespace zorvi

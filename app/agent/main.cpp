@@ -1,7 +1,8 @@
 // The Linux agent's entry: the diagnostic log, the command line, the room key, then the agent in a
 // GTK window or, with --headless, in a plain GLib main loop, until the window is closed or the
-// agent is told to stop (SIGTERM, SIGINT, SIGHUP). Exit code 0; 1 when the key file is refused or
-// no window can be opened; 2 for an unknown argument.
+// agent is told to stop (SIGTERM, SIGINT, SIGHUP). Exit code 0; 1 when the key file is refused, no
+// window can be opened or the network ports cannot be (another agent holds them); 2 for an unknown
+// argument.
 
 #include <gtk/gtk.h>
 
@@ -56,6 +57,16 @@ void quitOnSignals(GSourceFunc quit, gpointer data) {
   }
 }
 
+// An agent whose endpoints did not open cannot be reached: it says so and ends with exit code 1.
+bool endedForClosedEndpoints(const zorvi::Agent& agent) {
+  if (agent.endpointFailures().empty()) {
+    return false;
+  }
+  zorvi::logEvent("program", "the network ports could not be opened; the agent ends");
+  std::cerr << "zorvi-agent: " << zorvi::endpointFailureReport(agent.endpointFailures()) << std::endl;
+  return true;
+}
+
 int runHeadless(zorvi::KeyedRoom* keyedRoom) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   quitOnSignals(
@@ -64,13 +75,18 @@ int runHeadless(zorvi::KeyedRoom* keyedRoom) {
         return G_SOURCE_CONTINUE;
       },
       loop);
+  int status = 0;
   {
     zorvi::HeadlessView view;
     zorvi::Agent agent(view, keyedRoom);
-    g_main_loop_run(loop);
+    if (endedForClosedEndpoints(agent)) {
+      status = 1;
+    } else {
+      g_main_loop_run(loop);
+    }
   }
   g_main_loop_unref(loop);
-  return 0;
+  return status;
 }
 
 struct WindowedAgent {
@@ -78,6 +94,7 @@ struct WindowedAgent {
   zorvi::KeyedRoom* keyedRoom;
   std::unique_ptr<zorvi::AgentWindow> window;
   std::unique_ptr<zorvi::Agent> agent;
+  int status = 0;
 };
 
 int runWindowed(zorvi::KeyedRoom* keyedRoom, const char* programName) {
@@ -87,7 +104,7 @@ int runWindowed(zorvi::KeyedRoom* keyedRoom, const char* programName) {
     return 1;
   }
   GtkApplication* application = gtk_application_new(APPLICATION_ID, G_APPLICATION_NON_UNIQUE);
-  WindowedAgent parts{application, keyedRoom, nullptr, nullptr};
+  WindowedAgent parts{application, keyedRoom, nullptr, nullptr, 0};
   // GTK's callbacks are C: nothing thrown may leave them (runGuiTask logs it).
   g_signal_connect(application, "activate", G_CALLBACK(+[](GtkApplication* app, WindowedAgent* self) {
                      zorvi::runGuiTask([app, self] {
@@ -100,6 +117,10 @@ int runWindowed(zorvi::KeyedRoom* keyedRoom, const char* programName) {
                          }
                        });
                        self->agent = std::make_unique<zorvi::Agent>(*self->window, self->keyedRoom);
+                       if (endedForClosedEndpoints(*self->agent)) {
+                         self->status = 1;
+                         g_application_quit(G_APPLICATION(app));
+                       }
                      });
                    }),
                    &parts);
@@ -124,7 +145,7 @@ int runWindowed(zorvi::KeyedRoom* keyedRoom, const char* programName) {
   char* applicationArguments[] = {const_cast<char*>(programName), nullptr};
   const int status = g_application_run(G_APPLICATION(application), 1, applicationArguments);
   g_object_unref(application);
-  return status;
+  return status != 0 ? status : parts.status;
 }
 
 }  // namespace

@@ -43,7 +43,10 @@ ProgramParts::ProgramParts(MainWindow& window, KeyedRoom* keyedRoom)
 
 ProgramParts::~ProgramParts() { profileLine_.windowGone(); }
 
-void ProgramParts::start() {
+std::vector<EndpointFailure> ProgramParts::start() {
+  if (std::vector<EndpointFailure> failures = lan_.open(); !failures.empty()) {
+    return failures;
+  }
   keptBios_.keep(queryHardwareTrait(TRAIT_INDEX_BIOS));
   const std::wstring folder = wideFromGbk(screenshots_.testDataFolder());
   if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES && !CreateDirectoryW(folder.c_str(), nullptr)) {
@@ -53,7 +56,6 @@ void ProgramParts::start() {
   window_.setButtonEnabled(ControlButton::ReleaseControl, false);
   window_.setButtonEnabled(ControlButton::TakeControl, false);
   window_.setButtonEnabled(ControlButton::ExportToExcel, false);
-  lan_.open();
   roomPictures_.open();
 
   try {
@@ -64,6 +66,7 @@ void ProgramParts::start() {
   } catch (const std::system_error&) {
     // No thread to be had: the window works on, without its profile line.
   }
+  return {};
 }
 
 void ProgramParts::buttonClicked(ControlId button) {

@@ -93,8 +93,9 @@ class ProgramParts final : public MainWindowEvents {
 
   // What the program does once its parts exist: the kept BIOS, the test data folder, the hooks,
   // the control buttons' first state, the endpoints, and the profile line's build in the
-  // background.
-  void start();
+  // background. Answers the endpoints that did not open (nothing else is started then): the
+  // program cannot do its job without them and ends.
+  std::vector<EndpointFailure> start();
 
   // MainWindowEvents
   void buttonClicked(ControlId button) override;

@@ -6,8 +6,23 @@
 
 #include "app/windows/StartLine.h"
 #include "platform/Log.h"
+#include "platform/win32/LastError.h"
 
 namespace zorvi {
+
+namespace {
+
+inline constexpr std::string_view TEXT_ERROR_CODE = "错误代码 ";
+
+// The system's text for a socket error and its code; the code alone where the system has no text
+// for it (Wine has none for the Winsock errors).
+std::string systemReason(const std::error_code& error) {
+  const std::string code = std::string(TEXT_ERROR_CODE) + std::to_string(error.value());
+  const std::string text = systemErrorText(static_cast<DWORD>(error.value()));
+  return text.empty() ? code : text + "（" + code + "）";
+}
+
+}  // namespace
 
 WindowsProgram::WindowsProgram()
     : log_(Win32LogOutput::openInFirstWritable(Win32LogOutput::standardFolders())) {}
@@ -38,7 +53,11 @@ int WindowsProgram::runWindow(HINSTANCE instance, int showCommand) {
   }
   parts_ = std::make_unique<ProgramParts>(*window_, keyedRoom);
   window_->wire(parts_.get());
-  parts_->start();
+  if (const std::vector<EndpointFailure> failures = parts_->start(); !failures.empty()) {
+    logEvent("program", "the network ports could not be opened; the program ends");
+    boxes_.showMessage(endpointFailureText(failures, systemReason), {}, MessageIcon::Warning);
+    return 1;
+  }
   window_->show(showCommand);
 
   MSG message;

@@ -11,6 +11,18 @@ namespace {
 
 // "<call> failed: <code> (<the system's text>)", without the brackets when the system has no text.
 std::string failureLine(std::string_view call, const std::string& code, DWORD error) {
+  const std::string message = systemErrorText(error);
+  std::string line(call);
+  line.append(" failed: ").append(code);
+  if (!message.empty()) {
+    line.append(" (").append(message).append(")");
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string systemErrorText(DWORD error) {
   wchar_t* text = nullptr;
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -20,15 +32,8 @@ std::string failureLine(std::string_view call, const std::string& code, DWORD er
   while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
     message.pop_back();
   }
-  std::string line(call);
-  line.append(" failed: ").append(code);
-  if (!message.empty()) {
-    line.append(" (").append(gbkFromWide(message)).append(")");
-  }
-  return line;
+  return gbkFromWide(message);
 }
-
-}  // namespace
 
 std::string describeFailure(std::string_view call, DWORD error) {
   return failureLine(call, std::to_string(error), error);

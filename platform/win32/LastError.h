@@ -11,6 +11,9 @@
 
 namespace zorvi {
 
+// The system's own text for `error` ("Access is denied."), in GBK; empty when it has none.
+std::string systemErrorText(DWORD error);
+
 // "CreateFileW failed: 5 (Access is denied.)", in GBK.
 std::string describeFailure(std::string_view call, DWORD error);
 

@@ -71,13 +71,12 @@ inline std::uint16_t freePort(bool udp) {
 
 struct TestMachine {
   TestMachine(NetworkService& network, GuiThread& gui, MachineProfile profile, LanPorts ports)
-      : local(std::move(profile)), lan(network, gui, view, local, clients, ports) {
-    lan.open();
-  }
+      : local(std::move(profile)), lan(network, gui, view, local, clients, ports), openFailures(lan.open()) {}
   RecordingView view;
   RecordingMachine local;
   ClientList clients;
   LanMachine lan;
+  std::vector<EndpointFailure> openFailures;
 };
 
 inline MachineProfile sampleProfile(std::string user) {

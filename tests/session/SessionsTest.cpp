@@ -301,7 +301,31 @@ TEST_F(Sessions, ASecondInstanceLogsEachEndpointThatCannotOpen) {
       logged.push_back(seen);
     }
     EXPECT_EQ(logged, c.logged);
+    // The same endpoints are answered, for the program to tell the operator.
+    std::vector<std::string> answered;
+    for (const EndpointFailure& failure : second.openFailures) {
+      answered.push_back(std::string(failure.protocol) + " " + std::to_string(failure.port));
+      EXPECT_TRUE(failure.reason) << "a failure without the system's reason";
+    }
+    std::vector<std::string> expected;
+    if (c.ports.listen != 0) {
+      expected.push_back("TCP " + std::to_string(takenTcp));
+    }
+    if (c.ports.datagram != 0) {
+      expected.push_back("UDP " + std::to_string(takenUdp));
+    }
+    EXPECT_EQ(answered, expected);
   }
+}
+
+TEST(EndpointFailureText, NamesEachEndpointItsPortAndTheSystemsReason) {
+  const std::vector<EndpointFailure> failures = {{"TCP", 18257, std::make_error_code(std::errc::address_in_use)},
+                                                 {"UDP", 18257, std::make_error_code(std::errc::permission_denied)}};
+  const auto reason = [](const std::error_code& error) { return "reason " + std::to_string(error.value()); };
+  EXPECT_EQ(endpointFailureText(failures, reason),
+            std::string(TEXT_ENDPOINTS_NOT_OPEN) + "\nTCP 端口 18257：reason " +
+                std::to_string(static_cast<int>(std::errc::address_in_use)) + "\nUDP 端口 18257：reason " +
+                std::to_string(static_cast<int>(std::errc::permission_denied)));
 }
 
 TEST_F(Sessions, AMachineIgnoresItsOwnSweep) {
