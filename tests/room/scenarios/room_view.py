@@ -47,6 +47,8 @@ COLOUR_TOLERANCE = 40  # per channel: the wall's pictures are JPEG
 # encoders here); the four bytes make a chance match in keyed bytes unlikely.
 JPEG_START = b"\xff\xd8\xff\xe0"
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+# How long tcpdump is given to catch up before it is stopped (longer for the open room's wait).
+CAPTURE_SETTLE_SECONDS = 2
 WALL_SECONDS = 30
 PICTURE_SECONDS = 10
 COLLECT_SECONDS = 60
@@ -151,6 +153,18 @@ class PictureCapture:
                    lambda: "listening on" in self.messages.read_text() or self.process.poll() is not None)
         check(self.process.poll() is None, f"tcpdump ended: {self.messages.read_text().strip()}")
         return self
+
+    def settle(self, keyed):
+        """Lets tcpdump write what has already crossed the wire before it is stopped (on a loaded
+        machine it lags, and SIGINT drops what it has not read yet): in an open room until the file
+        holds both signatures, bounded; in a keyed room, where nothing in the file can tell, for a
+        fixed moment."""
+        if keyed:
+            time.sleep(CAPTURE_SETTLE_SECONDS)
+            return
+        wait_until("the capture holding a JPEG start and the PNG signature", CAPTURE_SETTLE_SECONDS * 5,
+                   lambda: all(signature in self.path.read_bytes() for signature in (JPEG_START, PNG_SIGNATURE)),
+                   interval=0.5)
 
     def __exit__(self, *exc):
         self.process.send_signal(signal.SIGINT)
@@ -423,12 +437,13 @@ def main():
 
         terminals = []
         try:
-            with PictureCapture(ctl, folder / "pictures.pcap"):
+            with PictureCapture(ctl, folder / "pictures.pcap") as capture:
                 for machine in (m1, l1):
                     terminals.append(pictures_in_colour(ctl, machine, folder))
                 stale_and_back(ctl, m1, captions())
                 enlarged(ctl, m1, captions(), folder)
                 png_bytes = collect(ctl, m2, (m1, l1), folder)
+                capture.settle(m1.keyed)
             check_capture(folder / "pictures.pcap", ctl, (m1, l1), png_bytes, m1.keyed)
             await_captions(ctl, captions(), "m2 still without pictures")
             check(picture_connections(m2, ctl) == [], f"m2 holds a picture connection: {picture_connections(m2, ctl)}")
