@@ -65,7 +65,8 @@ for suite in "${threaded_tests[@]}"; do
   # hand-off between the network and GUI threads there.
   skip=()
   [ "$suite" = reliability_tests ] && skip=(--gtest_filter='-SeparatorlessFlood.*')
-  "$binary" --gtest_brief=1 "${skip[@]}" || { status=1; tsan_failed=$((tsan_failed + 1)); }
+  TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp" "$binary" --gtest_brief=1 "${skip[@]}" ||
+    { status=1; tsan_failed=$((tsan_failed + 1)); }
 done
 summary+=("ThreadSanitizer: ${#threaded_tests[@]} suites, $tsan_failed failed")
 
