@@ -204,12 +204,7 @@ void MainWindow::setStatusPanes() {
 
 void MainWindow::applyLayout() {
   const auto scaled = [this](int value) { return scaledForDpi(value, dpi_); };
-  // A face every Chinese Windows has; DEFAULT_CHARSET lets the system pick glyphs for any text.
-  const std::wstring face = wideFromGbk(UI_FONT_FACE);
-  UniqueFont font = ownedOrLogged<UniqueFont>(
-      "CreateFontW", CreateFontW(-scaled(UI_FONT_PIXELS), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                 face.c_str()));
+  UniqueFont font = createUiFont(dpi_);
   const auto place = [&](const ControlPlace& where) {
     const HWND child = control(where.id);
     SetWindowPos(child, nullptr, scaled(where.left), scaled(where.top), scaled(where.width), scaled(where.height),

@@ -257,11 +257,7 @@ void RoomViewWindow::applyLayout() {
     return;
   }
   const auto scaled = [this](int value) { return scaledForDpi(value, dpi_); };
-  const std::wstring face = wideFromGbk(UI_FONT_FACE);
-  UniqueFont font = ownedOrLogged<UniqueFont>(
-      "CreateFontW", CreateFontW(-scaled(UI_FONT_PIXELS), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                 face.c_str()));
+  UniqueFont font = createUiFont(dpi_);
   RECT client;
   GetClientRect(window_, &client);
   const int gap = scaled(WALL_GAP);

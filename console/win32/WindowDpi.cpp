@@ -2,7 +2,9 @@
 
 #include "console/DisplayScale.h"
 #include "platform/win32/GdiHandles.h"
+#include "console/win32/MainWindowLayout.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/WideText.h"
 
 namespace zorvi {
 namespace {
@@ -43,5 +45,14 @@ int dpiOfWindow(HWND window) {
 }
 
 int systemDpi() { return deviceDpi(nullptr); }
+
+UniqueFont createUiFont(int dpi) {
+  // A face every Chinese Windows has; DEFAULT_CHARSET lets the system pick glyphs for any text.
+  const std::wstring face = wideFromGbk(UI_FONT_FACE);
+  return ownedOrLogged<UniqueFont>(
+      "CreateFontW", CreateFontW(-scaledForDpi(UI_FONT_PIXELS, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+}
 
 }  // namespace zorvi

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/GdiHandles.h"
+
 namespace zorvi {
 
 // The DPI of the monitor `window` is on (GetDpiForWindow, Windows 10 1607 and later), or the
@@ -11,5 +13,9 @@ int dpiOfWindow(HWND window);
 
 // The system DPI: the scale of the primary display when the program started.
 int systemDpi();
+
+// The windows' font at `dpi`: UI_FONT_FACE, UI_FONT_PIXELS high at 96 DPI and scaled. Nothing
+// (logged) when it cannot be made.
+UniqueFont createUiFont(int dpi);
 
 }  // namespace zorvi
