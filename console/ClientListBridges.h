@@ -1,25 +1,40 @@
 #pragma once
 // The client list and the listener as the input broadcast and the export see them.
 
+#include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/ExcelExport.h"
 #include "input/BroadcastPorts.h"
+#include "platform/GuiThread.h"
 #include "session/ClientList.h"
 #include "session/LanServer.h"
 
 namespace zorvi {
 
-// The ticked rows' connections, read from one snapshot: safe on the broadcast thread.
+// The ticked rows' connections, read from one snapshot: safe on the broadcast thread. A machine
+// taken out of control has its row unticked on the GUI thread.
 class TickedRowTargets final : public BroadcastTargets {
  public:
-  explicit TickedRowTargets(const ClientList& clients) : clients_(clients) {}
+  // `clients` and `gui` must outlive the targets. GUI thread.
+  TickedRowTargets(ClientList& clients, GuiThread& gui) : clients_(clients), gui_(gui) {}
+  // GUI thread: an untick still on its way finds the list gone and does nothing.
+  ~TickedRowTargets() override { *present_ = false; }
+
+  TickedRowTargets(const TickedRowTargets&) = delete;
+  TickedRowTargets& operator=(const TickedRowTargets&) = delete;
+
   std::vector<PeerAddress> tickedPeers() override;
+  void takeOutOfControl(const PeerAddress& peer, std::string_view reason) override;
 
  private:
-  const ClientList& clients_;
+  ClientList& clients_;
+  GuiThread& gui_;
+  const std::shared_ptr<bool> present_ = std::make_shared<bool>(true);  // read and written on the GUI thread
 };
 
 // Queues each Input message on the machine's connection without waiting for room: a full queue
@@ -28,6 +43,7 @@ class ServerInputSender final : public InputSender {
  public:
   explicit ServerInputSender(LanServer& server) : server_(server) {}
   bool send(const PeerAddress& peer, std::string_view message) override { return server_.send(peer, message); }
+  std::optional<std::size_t> queuedBytes(const PeerAddress& peer) override { return server_.queuedBytes(peer); }
 
  private:
   LanServer& server_;

@@ -3,6 +3,8 @@
 // thread while the GUI thread keeps changing the list and the connections, so implementations
 // must be safe from any thread.
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,9 @@ class BroadcastTargets {
   // The connections of the ticked rows of the client list, in row order, as the list stood at one
   // moment.
   virtual std::vector<PeerAddress> tickedPeers() = 0;
+  // The machine could not keep up and gets no more events: its row is to be unticked, so the
+  // operator sees it is out of control. `reason` is English, for the diagnostic log.
+  virtual void takeOutOfControl(const PeerAddress& peer, std::string_view reason) = 0;
 };
 
 // The way out to one machine.
@@ -27,6 +32,9 @@ class InputSender {
   // never wait for the network, so a slow or gone machine cannot hold up the others. False when
   // there is no such connection or its queue is full.
   virtual bool send(const PeerAddress& peer, std::string_view message) = 0;
+  // The bytes queued on the connection of `peer` and not yet written; nothing when there is no
+  // such connection.
+  virtual std::optional<std::size_t> queuedBytes(const PeerAddress& peer) = 0;
 };
 
 }  // namespace zorvi

@@ -45,15 +45,23 @@ class HotKeyScreenshot {
   virtual void shoot() = 0;
 };
 
+// What a hook event was: a pointer move (the wheel too) may be merged into the next one for a
+// machine that has fallen behind, since the newest position is all that matters; a key or button
+// event never is.
+enum class InputEventKind { PointerMove, KeyOrButton };
+
 // Takes each event that is to reach the ticked machines.
 class Broadcaster {
  public:
   virtual ~Broadcaster() = default;
   // Hands the event over and returns at once, without any network work.
-  virtual void broadcast(InputEvent event) = 0;
+  virtual void broadcast(InputEvent event, InputEventKind kind) = 0;
   // Ends the pass of the most recently handed event before its next send, so that the machines it
   // has not reached get nothing of it. Earlier events are not affected.
   virtual void stopCurrentPass() = 0;
+  // Control has ended: every machine lets go of the keys and buttons it was sent pressed and not
+  // yet released, the last pressed first (F10's own press included).
+  virtual void releaseHeld() = 0;
 };
 
 }  // namespace zorvi

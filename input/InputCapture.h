@@ -1,7 +1,8 @@
 #pragma once
 // The controller's half of keyboard-and-mouse synchronisation. Every low-level hook event updates
-// the key-state text and the status label; while control is on it is also handed to the
-// broadcaster with the pointer position as fractions of the display. F9 takes a screenshot a second
+// the key-state text and the status label; while control is on an event from a device is also
+// handed to the broadcaster with the pointer position as fractions of the display (an injected one
+// is not: a machine that replays while it controls would send its replay round again). F9 takes a screenshot a second
 // later and F10 releases control, on every instance. Everything here runs on the GUI thread; the
 // hook adapter (win32/InputHooks.h) turns hook calls into HookEvent values on a thread of its own,
 // always passes the event on, and hands the events to the GUI thread in the order they happened.
@@ -17,14 +18,17 @@ namespace zorvi {
 
 // One call of either low-level hook: its message id (the hook's wParam) and, for keyboard
 // messages, the virtual-key code. Mouse events carry virtual key 0 and the pointer position of the
-// event itself: inside the hook call the system cursor has not moved yet.
+// event itself: inside the hook call the system cursor has not moved yet. `injected` marks an event
+// a program made (this one replaying, say) rather than a device.
 struct HookEvent {
-  HookEvent(std::uint32_t message, std::uint32_t key, std::optional<ScreenPoint> position = std::nullopt)
-      : messageId(message), virtualKey(key), pointer(position) {}
+  HookEvent(std::uint32_t message, std::uint32_t key, std::optional<ScreenPoint> position = std::nullopt,
+            bool madeByProgram = false)
+      : messageId(message), virtualKey(key), pointer(position), injected(madeByProgram) {}
 
   std::uint32_t messageId;
   std::uint32_t virtualKey;
   std::optional<ScreenPoint> pointer;
+  bool injected;
 };
 
 // The texts that trigger the hot keys.
@@ -58,7 +62,8 @@ class InputCapture {
 
   // Handler of "键鼠控制".
   void startControl();
-  // Handler of "解除控制" and of F10; sets the released button states even when control was off.
+  // Handler of "解除控制" and of F10; sets the released button states even when control was off,
+  // and has the machines let go of whatever they were left holding.
   void releaseControl();
 
   bool controlOn() const { return controlOn_; }

@@ -95,4 +95,21 @@ ReplayAction actionOf(std::string_view keyStateText) {
   return found == actions.end() ? ReplayAction{} : found->second;
 }
 
+std::string releaseText(const ReplayAction& action) {
+  switch (action.kind) {
+    case ReplayAction::Kind::Key:
+      return keyStateText(action.virtualKey, false);
+    case ReplayAction::Kind::MouseButton:
+      switch (action.button) {
+        case MouseButton::Left: return std::string(TEXT_MOUSE_LEFT_UP);
+        case MouseButton::Right: return std::string(TEXT_MOUSE_RIGHT_UP);
+        case MouseButton::Middle: return std::string(TEXT_MOUSE_MIDDLE_UP);
+      }
+      break;
+    case ReplayAction::Kind::Nothing:
+      break;
+  }
+  return {};
+}
+
 }  // namespace zorvi::KeyNameTable

@@ -48,5 +48,9 @@ std::string keyStateText(std::uint32_t virtualKey, bool pressed);
 // The action of a whole key-state text, compared byte for byte; anything unknown is Nothing.
 ReplayAction actionOf(std::string_view keyStateText);
 
+// The key-state text that lets go of the key or button of `action` (press or release alike); empty
+// for Nothing.
+std::string releaseText(const ReplayAction& action);
+
 }  // namespace KeyNameTable
 }  // namespace zorvi

@@ -225,6 +225,15 @@ bool LanServer::send(const PeerAddress& client, std::string_view text, std::opti
   return connection && connection->send(text, waitSeconds);
 }
 
+std::optional<std::size_t> LanServer::queuedBytes(const PeerAddress& client) const {
+  const std::shared_ptr<Listening> listening = lifecycle_.running();
+  if (!listening) {
+    return std::nullopt;
+  }
+  const std::shared_ptr<StreamConnection> connection = listening->find(client);
+  return connection ? connection->queuedBytes() : std::nullopt;
+}
+
 void LanServer::disconnect(const PeerAddress& client) {
   if (const std::shared_ptr<Listening> listening = lifecycle_.running()) {
     network_.post([listening, client] { listening->drop(client); });

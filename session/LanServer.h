@@ -3,6 +3,7 @@
 // its peer's address (PeerAddress). Socket work runs on the network thread; events run on the GUI
 // thread, in the order they happened. Create, open, close and destroy it on the GUI thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,10 @@ class LanServer {
   // StreamConnection: bounded queue, optional wait for room in whole seconds). False, with nothing
   // written, when no open connection has that peer. Zero bytes to an open one: true.
   bool send(const PeerAddress& client, std::string_view text, std::optional<int> waitSeconds = {});
+
+  // Any thread except the network thread. The bytes queued on the connection of `client` and not
+  // yet written (as sent: sealed in a keyed room); nothing when no ready connection has that peer.
+  std::optional<std::size_t> queuedBytes(const PeerAddress& client) const;
 
   // Closes the connection of `client`, as if its peer had: clientLeft follows, unless the server
   // closes first. Nothing when no connection has that peer.

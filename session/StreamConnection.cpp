@@ -112,6 +112,14 @@ void StreamConnection::refuse(std::string_view reason) {
   end();
 }
 
+std::optional<std::size_t> StreamConnection::queuedBytes() const {
+  const std::lock_guard lock(mutex_);
+  if (stopped_ || !ready_) {
+    return std::nullopt;
+  }
+  return queuedBytes_;
+}
+
 bool StreamConnection::send(std::string_view text, std::optional<int> waitSeconds) {
   if (text.size() > WRITE_QUEUE_LIMIT) {
     logEvent("network", "a message of " + std::to_string(text.size()) + " bytes to " + peer_ +

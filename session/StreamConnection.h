@@ -89,6 +89,10 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   // fits.
   bool send(std::string_view text, std::optional<int> waitSeconds);
 
+  // Any thread. The bytes queued and not yet written; nothing before the connection is ready and
+  // once it has ended.
+  std::optional<std::size_t> queuedBytes() const;
+
   // Network thread. Closes the socket; waiting senders return false, queued texts are dropped.
   // Harmless when already stopped.
   void stop();

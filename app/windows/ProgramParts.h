@@ -126,7 +126,7 @@ class ProgramParts final : public MainWindowEvents {
   RoomViewWindow roomView_{clients_, roomPictures_, [this] { return screenshots_.testDataFolder(); }};
   RoomPictures roomPictures_;
   Win32Screen screen_;
-  TickedRowTargets targets_{clients_};
+  TickedRowTargets targets_{clients_, gui_};
   ServerInputSender sender_{lan_.server()};
   InputBroadcast broadcast_{targets_, sender_};
   InputCapture capture_;

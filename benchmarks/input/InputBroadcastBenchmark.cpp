@@ -187,6 +187,7 @@ class Room {
 
   ClientList& list() { return list_; }
   LanServer& server() { return server_; }
+  GuiThread& gui() { return gui_; }
 
  private:
   NetworkService network_;
@@ -220,7 +221,7 @@ int main() {
               "hook50", "hook99", "hookmax", "wire50", "wire99", "allN50", "allN99", "allNmax", "missing", "reordered");
   for (const RunPlan& plan : plans) {
     Room room(plan.machines);
-    TickedRowTargets targets(room.list());
+    TickedRowTargets targets(room.list(), room.gui());
     ServerInputSender sender(room.server());
     {
       InputBroadcast ordered(targets, sender);

@@ -26,7 +26,7 @@ class ThreadPerEventBroadcast final : public Broadcaster {
     }
   }
 
-  void broadcast(InputEvent event) override {
+  void broadcast(InputEvent event, InputEventKind) override {
     auto stop = std::make_shared<std::atomic<bool>>(false);
     latestStop_ = stop;
     running_->fetch_add(1);
@@ -46,6 +46,9 @@ class ThreadPerEventBroadcast final : public Broadcaster {
       latestStop_->store(true);
     }
   }
+
+  // Knew nothing of held keys.
+  void releaseHeld() override {}
 
  private:
   BroadcastTargets& targets_;

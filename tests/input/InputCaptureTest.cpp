@@ -17,6 +17,7 @@ struct ClassifyCase {
   std::uint32_t messageId;
   std::uint32_t virtualKey;
   std::string_view expected;  // the key state after the event; PRIOR_STATE when unchanged
+  InputEventKind kind = InputEventKind::KeyOrButton;  // pointer moves alone may be merged on the way
 };
 
 std::ostream& operator<<(std::ostream& out, const ClassifyCase& c) { return out << c.name; }
@@ -37,6 +38,7 @@ TEST_P(Classification, SetsOrKeepsTheKeyStateAndShowsAndBroadcastsIt) {
   EXPECT_EQ(rig.view.label, GetParam().expected);
   ASSERT_EQ(rig.broadcaster.events.size(), 1u);
   EXPECT_EQ(rig.broadcaster.events[0].keyState, GetParam().expected);
+  EXPECT_EQ(rig.broadcaster.kinds[0], GetParam().kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,9 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"LeftDown", 0x201, 0, "鼠标 左键按下"}, ClassifyCase{"LeftUp", 0x202, 0, "鼠标 左键放开"},
         ClassifyCase{"RightDown", 0x204, 0, "鼠标 右键按下"}, ClassifyCase{"RightUp", 0x205, 0, "鼠标 右键放开"},
         ClassifyCase{"MiddleDown", 0x207, 0, "鼠标 中键按下"}, ClassifyCase{"MiddleUp", 0x208, 0, "鼠标 中键放开"},
-        ClassifyCase{"Move", 0x200, 0, PRIOR_STATE}, ClassifyCase{"Wheel", 0x20A, 0, PRIOR_STATE},
-        ClassifyCase{"XButtonDown", 0x20B, 0, PRIOR_STATE}, ClassifyCase{"XButtonUp", 0x20C, 0, PRIOR_STATE},
-        ClassifyCase{"HorizontalWheel", 0x20E, 0, PRIOR_STATE},
+        ClassifyCase{"Move", 0x200, 0, PRIOR_STATE, InputEventKind::PointerMove}, ClassifyCase{"Wheel", 0x20A, 0, PRIOR_STATE, InputEventKind::PointerMove},
+        ClassifyCase{"XButtonDown", 0x20B, 0, PRIOR_STATE, InputEventKind::PointerMove}, ClassifyCase{"XButtonUp", 0x20C, 0, PRIOR_STATE, InputEventKind::PointerMove},
+        ClassifyCase{"HorizontalWheel", 0x20E, 0, PRIOR_STATE, InputEventKind::PointerMove},
         ClassifyCase{"KeyDown", 0x100, 65, "键盘 A键   按下"}, ClassifyCase{"KeyUp", 0x101, 65, "键盘 A键   放开"},
         ClassifyCase{"KeyUpOfOtherKey", 0x101, 121, "键盘 F10键   放开"},
         ClassifyCase{"TabWithoutCaption", 0x100, 9, "键盘    按下"},
@@ -87,6 +89,19 @@ TEST(InputCapture, MovesCarryTheLastButtonState) {
   }
   EXPECT_EQ(carried, (std::vector<std::string>{"鼠标 左键按下", "鼠标 左键按下", "鼠标 左键按下",
                                                "鼠标 左键放开", "鼠标 左键放开"}));
+}
+
+TEST(InputCapture, InjectedEventsAreShownButNotBroadcast) {
+  // A machine that replays while it has control would otherwise send its replay round again.
+  CaptureRig rig;
+  rig.capture.startControl();
+  rig.capture.onHookEvent(HookEvent{0x100, 65, std::nullopt, true});
+  rig.capture.onHookEvent(HookEvent{0x201, 0, ScreenPoint{5, 5}, true});
+  EXPECT_EQ(rig.view.label, "鼠标 左键按下");
+  EXPECT_TRUE(rig.broadcaster.events.empty());
+  rig.capture.onHookEvent(HookEvent{0x202, 0, ScreenPoint{5, 5}});
+  ASSERT_EQ(rig.broadcaster.events.size(), 1u);
+  EXPECT_EQ(rig.broadcaster.events[0].keyState, "鼠标 左键放开");
 }
 
 TEST(InputCapture, ControlOffUpdatesTheLabelButBroadcastsNothing) {
@@ -179,7 +194,7 @@ TEST(InputCapture, F10IsBroadcastThenReleasesAndStopsThatPassAndItsReleaseStaysL
   rig.capture.startControl();
   rig.desktop.keyAction(121, true);
   rig.desktop.keyAction(121, false);
-  EXPECT_EQ(rig.log, (std::vector<std::string>{"broadcast 键盘 F10键   按下", "stop"}));
+  EXPECT_EQ(rig.log, (std::vector<std::string>{"broadcast 键盘 F10键   按下", "stop", "release held"}));
   EXPECT_EQ(rig.view.label, "键盘 F10键   放开");
 }
 

@@ -171,8 +171,9 @@ class FakeGuiThreadTasks final : public GuiThread {
 class RecordingBroadcaster final : public Broadcaster {
  public:
   explicit RecordingBroadcaster(std::vector<std::string>* log = nullptr) : log_(log) {}
-  void broadcast(InputEvent event) override {
+  void broadcast(InputEvent event, InputEventKind kind) override {
     events.push_back(std::move(event));
+    kinds.push_back(kind);
     if (log_ != nullptr) {
       log_->push_back("broadcast " + events.back().keyState);
     }
@@ -183,7 +184,13 @@ class RecordingBroadcaster final : public Broadcaster {
       log_->push_back("stop");
     }
   }
+  void releaseHeld() override {
+    if (log_ != nullptr) {
+      log_->push_back("release held");
+    }
+  }
   std::vector<InputEvent> events;
+  std::vector<InputEventKind> kinds;
   int stops = 0;
 
  private:

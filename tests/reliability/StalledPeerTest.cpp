@@ -1,9 +1,9 @@
-// The controller broadcasts input to four ticked machines while one of them has stopped reading:
-// five seconds at 1000 events a second, then unpaced until the stalled machine's queue has been
-// full for a while. The controller's memory for that machine stays within its write-queue bound,
-// every other machine receives every event in order, and the stalled machine's messages are dropped
-// whole: once it reads again it finds only whole messages, in order, with gaps where queueing
-// was refused, and it receives new events again at once.
+// The controller broadcasts input to four ticked machines while one of them has stopped reading,
+// five seconds at 1000 events a second. Every other machine receives every event in order. The
+// stalled machine falls behind, is taken out of control within its bound (its row unticked) and
+// costs the controller a bounded amount of memory; once it reads again it finds whole messages,
+// in order and without a gap, up to the moment it fell behind, and once ticked again it receives
+// new events at once.
 
 #include <gtest/gtest.h>
 
@@ -28,38 +28,50 @@ namespace {
 using namespace test;
 using Clock = std::chrono::steady_clock;
 
-constexpr int PACED_EVENTS = 5000;             // 5 s at 1000 events/s
-constexpr int MOST_EVENTS = 60000;             // the unpaced phase ends here at the latest
-constexpr int REFUSALS_TO_SEE = 500;           // ... or once the stalled queue refused this many
+constexpr int PACED_EVENTS = 5000;     // 5 s at 1000 events/s
+constexpr int MOST_EVENTS = 400000;    // the unpaced phase ends here at the latest
 constexpr std::size_t KERNEL_BUFFERS = std::size_t{16} << 20;  // generous: both sockets' buffers
 
-// The real sender, with the outcome of every send to each machine recorded in order.
+// The real sender, with the bytes of every message each machine's connection took recorded in order.
 class RecordingSender final : public InputSender {
  public:
   explicit RecordingSender(InputSender& inner) : inner_(inner) {}
   bool send(const PeerAddress& peer, std::string_view message) override {
     const bool queued = inner_.send(peer, message);
     const std::lock_guard lock(mutex_);
-    outcomes_[peer].push_back(queued ? message.size() : 0);
+    if (queued) {
+      taken_[peer].push_back(message.size());
+    } else {
+      ++refused_[peer];
+    }
     return queued;
   }
-  // Bytes queued by each send to `peer`, 0 for a refused one.
-  std::vector<std::size_t> outcomes(const PeerAddress& peer) {
+  std::optional<std::size_t> queuedBytes(const PeerAddress& peer) override { return inner_.queuedBytes(peer); }
+  std::vector<std::size_t> taken(const PeerAddress& peer) {
     const std::lock_guard lock(mutex_);
-    return outcomes_[peer];
+    return taken_[peer];
+  }
+  std::size_t takenCount(const PeerAddress& peer) {
+    const std::lock_guard lock(mutex_);
+    return taken_[peer].size();
+  }
+  std::size_t refused(const PeerAddress& peer) {
+    const std::lock_guard lock(mutex_);
+    return refused_[peer];
   }
 
  private:
   InputSender& inner_;
   std::mutex mutex_;
-  std::map<PeerAddress, std::vector<std::size_t>> outcomes_;
+  std::map<PeerAddress, std::vector<std::size_t>> taken_;
+  std::map<PeerAddress, std::size_t> refused_;
 };
 
 // A raw machine that reads everything on a thread of its own.
 class ReadingPeer {
  public:
   explicit ReadingPeer(LoopbackPeer peer)
-      : peer_(std::move(peer)), thread_([this](std::stop_token stop) {
+      : peer_(std::move(peer)), address_(peer_.address()), thread_([this](std::stop_token stop) {
           while (!stop.stop_requested() && !peer_.closedByOtherSide()) {
             std::string got = peer_.readUntil([](std::string_view bytes) { return !bytes.empty(); },
                                               std::chrono::milliseconds(20));
@@ -71,9 +83,11 @@ class ReadingPeer {
     const std::lock_guard lock(mutex_);
     return bytes_;
   }
+  PeerAddress address() const { return address_; }
 
  private:
   LoopbackPeer peer_;
+  const PeerAddress address_;
   std::mutex mutex_;
   std::string bytes_;
   std::jthread thread_;
@@ -112,7 +126,7 @@ class StalledPeer : public testing::Test, public ReliabilityRoom {
   std::unique_ptr<TestMachine> controller = machine("controller");
 };
 
-TEST_F(StalledPeer, theOthersReceiveEverythingInOrderAndTheStalledOneOnlyWholeMessages) {
+TEST_F(StalledPeer, theOthersReceiveEverythingInOrderAndTheStalledOneLeavesControlHavingMissedNothing) {
   auto replaying = machine("replaying", controller->lan.server().port());
   replaying->lan.discovery().datagramArrived(scanFrom("127.0.0.1"));
   ASSERT_TRUE(pumpUntil([&] { return controller->clients.rowCount() == 1; }));
@@ -126,34 +140,34 @@ TEST_F(StalledPeer, theOthersReceiveEverythingInOrderAndTheStalledOneOnlyWholeMe
   }
   replaying->local.log.clear();
 
-  TickedRowTargets targets(controller->clients);
+  TickedRowTargets targets(controller->clients, gui);
   ServerInputSender serverSender(controller->lan.server());
   RecordingSender sender(serverSender);
   InputBroadcast broadcast(targets, sender);
   const auto eventNumber = [](int i) { return InputEvent{0.5f, 0.5f, std::to_string(i)}; };
   const std::size_t residentBefore = residentKiB();
   resetPeakResident();
+  const auto stalledRow = [&] { return controller->clients.findAddress(stalledId.address); };
 
-  // Paced like a hand on a mouse: one event a millisecond.
+  // Paced like a hand on a mouse: one event a millisecond, each a key event (never merged).
   const auto start = Clock::now();
   int sent = 0;
   for (; sent < PACED_EVENTS; ++sent) {
     std::this_thread::sleep_until(start + std::chrono::milliseconds(sent));
-    broadcast.broadcast(eventNumber(sent));
+    broadcast.broadcast(eventNumber(sent), InputEventKind::KeyOrButton);
     gui.runPending();
   }
-  // Unpaced, in steps the broadcast queue always has room for, until the stalled queue is full.
-  const auto refusals = [&] {
-    const auto outcomes = sender.outcomes(stalledId);
-    return std::count(outcomes.begin(), outcomes.end(), std::size_t{0});
-  };
-  while (sent < MOST_EVENTS && refusals() < REFUSALS_TO_SEE) {
+  // Unpaced, in steps the others keep up with, until the kernel's buffers are full and the stalled
+  // machine has been behind for its bound.
+  const auto takenOut = [&] { return stalledRow() && !controller->clients.row(*stalledRow()).ticked; };
+  const PeerAddress thirdId = third.address();
+  while (sent < MOST_EVENTS && !takenOut()) {
     for (const int stepEnd = sent + 64; sent < stepEnd; ++sent) {
-      broadcast.broadcast(eventNumber(sent));
+      broadcast.broadcast(eventNumber(sent), InputEventKind::KeyOrButton);
     }
-    ASSERT_TRUE(pumpUntil([&] { return sender.outcomes(stalledId).size() == static_cast<std::size_t>(sent); }));
+    ASSERT_TRUE(pumpUntil([&] { return sender.takenCount(thirdId) == static_cast<std::size_t>(sent); }));
   }
-  ASSERT_GE(refusals(), REFUSALS_TO_SEE) << "the stalled machine's queue never filled";
+  ASSERT_TRUE(takenOut()) << "the stalled machine was never taken out of control";
 
   // Every other machine, real or raw, received every event in order.
   ASSERT_TRUE(pumpUntil([&] { return replaying->local.log.size() == static_cast<std::size_t>(sent); },
@@ -174,43 +188,44 @@ TEST_F(StalledPeer, theOthersReceiveEverythingInOrderAndTheStalledOneOnlyWholeMe
     EXPECT_EQ(sequenceOf(received.bodies), upTo(sent));
   }
 
-  // What the controller took on for the stalled machine is bounded by its queue and the sockets.
-  const std::vector<std::size_t> outcomes = sender.outcomes(stalledId);
-  std::size_t queuedBytes = 0;
-  std::vector<int> queuedEvents;
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    queuedBytes += outcomes[i];
-    if (outcomes[i] > 0) {
-      queuedEvents.push_back(static_cast<int>(i));
-    }
+  // What the controller took on for the stalled machine is bounded: it stopped at the mark of a
+  // machine that is behind.
+  const std::vector<std::size_t> taken = sender.taken(stalledId);
+  std::size_t takenBytes = 0;
+  for (const std::size_t bytes : taken) {
+    takenBytes += bytes;
   }
-  EXPECT_LE(queuedBytes, WRITE_QUEUE_LIMIT + KERNEL_BUFFERS);
+  EXPECT_LE(takenBytes, BroadcastLimits{}.behindBytes + KERNEL_BUFFERS);
+  EXPECT_LT(taken.size(), static_cast<std::size_t>(sent));
   reportFigure("stalled: events broadcast", sent, "");
-  reportFigure("stalled: events refused for the stalled machine", static_cast<double>(refusals()), "");
-  reportFigure("stalled: bytes taken on for the stalled machine", static_cast<double>(queuedBytes) / 1048576.0, "MiB");
+  reportFigure("stalled: events the stalled machine's connection took before it left control",
+               static_cast<double>(taken.size()), "");
+  reportFigure("stalled: sends refused for it", static_cast<double>(sender.refused(stalledId)), "");
+  reportFigure("stalled: bytes taken on for the stalled machine", static_cast<double>(takenBytes) / 1048576.0, "MiB");
   reportFigure("stalled: resident growth peak", static_cast<double>(peakResidentKiB() - residentBefore) / 1024.0, "MiB");
 
-  // It reads again: whole messages only, in order, exactly the ones that were queued; and new
-  // events reach it at once.
+  // It reads again: whole messages only, in order and without a gap, exactly the ones taken.
   ReceivedMessages received;
   std::string bytes;
   ASSERT_TRUE(pumpUntil([&] {
     bytes += stalled->readWaiting();
     received = takeApartMessages(bytes);
-    return received.bodies.size() >= queuedEvents.size();
+    return received.bodies.size() >= taken.size();
   }, std::chrono::seconds(60)));
   EXPECT_EQ(received.malformedPieces, 0u);
   EXPECT_TRUE(received.unfinished.empty());
-  EXPECT_EQ(sequenceOf(received.bodies), queuedEvents);
+  EXPECT_EQ(sequenceOf(received.bodies), upTo(static_cast<int>(taken.size())));
 
+  // Ticked again, it receives new events at once.
+  controller->clients.setTicked(*stalledRow(), true);
   const auto recoveryStart = Clock::now();
-  broadcast.broadcast(eventNumber(sent));
+  broadcast.broadcast(eventNumber(sent), InputEventKind::KeyOrButton);
   std::string after;
   ASSERT_TRUE(pumpUntil([&] {
     after += stalled->readWaiting();
     return sequenceOf(takeApartMessages(after).bodies) == std::vector<int>{sent};
   }));
-  reportFigure("stalled: first new event after reading again",
+  reportFigure("stalled: first new event after being ticked again",
                std::chrono::duration<double, std::milli>(Clock::now() - recoveryStart).count(), "ms");
 }
 
