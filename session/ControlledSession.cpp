@@ -18,7 +18,7 @@ void ControlledSession::dataArrived(std::string_view bytes) {
 
 void ControlledSession::connectionClosed() {
   view_.setConnectionStatus(TEXT_NO_CONNECTION);
-  machine_.releaseLeftButton();
+  machine_.releaseHeldInput();
 }
 
 void ControlledSession::dispatchBody(std::string_view body) {

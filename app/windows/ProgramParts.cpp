@@ -12,6 +12,11 @@
 
 namespace zorvi {
 
+void WindowLocalMachine::releaseHeldInput() {
+  held_.mouseButton(MouseButton::Left, false);
+  held_.releaseAll();
+}
+
 std::string WindowLocalMachine::buildMachineProfile() { return zorvi::buildMachineProfile(messages_); }
 
 std::vector<std::string> WindowLocalMachine::localIPv4Addresses() { return lookUpLocalIPv4Addresses(); }

@@ -23,6 +23,7 @@
 #include "console/win32/ShellUserFolders.h"
 #include "console/win32/Win32CollectedFiles.h"
 #include "input/InputBroadcast.h"
+#include "input/HeldInput.h"
 #include "input/InputCapture.h"
 #include "input/InputReplay.h"
 #include "input/win32/DisplayQuery.h"
@@ -47,14 +48,16 @@ class KeyedRoom;
 // A controlled machine's local side: replay through the real input, the profile through the tools.
 class WindowLocalMachine final : public LocalMachine {
  public:
-  WindowLocalMachine(InputReplay& replay, MessagePrompt& messages) : replay_(replay), messages_(messages) {}
+  WindowLocalMachine(InputReplay& replay, HeldInput& held, MessagePrompt& messages)
+      : replay_(replay), held_(held), messages_(messages) {}
   void replayKeyMouse(std::string_view payload) override { replay_.replayKeyMouse(payload); }
-  void releaseLeftButton() override { replay_.mouseButton(MouseButton::Left, false); }
+  void releaseHeldInput() override;
   std::string buildMachineProfile() override;
   std::vector<std::string> localIPv4Addresses() override;
 
  private:
   InputReplay& replay_;
+  HeldInput& held_;
   MessagePrompt& messages_;
 };
 
@@ -112,9 +115,10 @@ class ProgramParts final : public MainWindowEvents {
   NetworkService network_;
   ClientList clients_;
   Win32InputInjection injection_;
-  InputReplay replay_{injection_};
+  HeldInput heldInput_{injection_};
+  InputReplay replay_{heldInput_};
   TaskModalPrompt boxes_;
-  WindowLocalMachine local_{replay_, boxes_};
+  WindowLocalMachine local_{replay_, heldInput_, boxes_};
   PictureSource pictureSource_;
   LanMachine lan_;
   ShellUserFolders folders_{readLoginName};

@@ -84,7 +84,8 @@ void InputHooks::runHookThread(std::promise<void>& installed) {
 LRESULT CALLBACK InputHooks::mouseHookProcedure(int code, WPARAM wParam, LPARAM lParam) noexcept {
   if (hooked != nullptr) {
     const auto* mouse = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
-    hooked->queueEvent(HookEvent{static_cast<std::uint32_t>(wParam), 0, ScreenPoint{mouse->pt.x, mouse->pt.y}});
+    hooked->queueEvent(HookEvent{static_cast<std::uint32_t>(wParam), 0, ScreenPoint{mouse->pt.x, mouse->pt.y},
+                                 (mouse->flags & LLMHF_INJECTED) != 0});
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -92,7 +93,8 @@ LRESULT CALLBACK InputHooks::mouseHookProcedure(int code, WPARAM wParam, LPARAM 
 LRESULT CALLBACK InputHooks::keyboardHookProcedure(int code, WPARAM wParam, LPARAM lParam) noexcept {
   if (hooked != nullptr) {
     const auto* keyboard = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-    hooked->queueEvent(HookEvent{static_cast<std::uint32_t>(wParam), keyboard->vkCode});
+    hooked->queueEvent(
+        HookEvent{static_cast<std::uint32_t>(wParam), keyboard->vkCode, std::nullopt, (keyboard->flags & LLKHF_INJECTED) != 0});
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -101,7 +103,10 @@ void InputHooks::queueEvent(const HookEvent& event) noexcept {
   bool wakeUp = false;
   {
     const std::lock_guard lock(mutex_);
-    if (waiting_.size() >= MAX_WAITING_EVENTS) {
+    // Beyond the bound only pointer moves are dropped (the next one brings the newer position);
+    // keys and buttons wait up to the hard limit, so that none is lost to a busy GUI thread.
+    const bool pointerMove = event.messageId == WM_MOUSEMOVE;
+    if (waiting_.size() >= (pointerMove ? MAX_WAITING_EVENTS : MAX_WAITING_KEY_EVENTS)) {
       ++dropped_;
       return;
     }

@@ -24,9 +24,12 @@ namespace zorvi {
 
 class InputHooks {
  public:
-  // Events held for a GUI thread that has stopped taking them; the ones beyond are dropped (and
-  // counted in the log). Ten seconds of a fast mouse: the replay of older ones would be stale.
+  // Events held for a GUI thread that has stopped taking them; pointer moves beyond are dropped
+  // (and counted in the log). Ten seconds of a fast mouse: the replay of older ones would be stale.
   static constexpr std::size_t MAX_WAITING_EVENTS = 10000;
+  // Key and button events wait beyond that, up to this hard limit (minutes of typing), so that a
+  // GUI thread that is only busy loses none; beyond it they are dropped and counted too.
+  static constexpr std::size_t MAX_WAITING_KEY_EVENTS = 4 * MAX_WAITING_EVENTS;
 
   InputHooks() = default;
   // Removes whatever is still installed.

@@ -96,11 +96,18 @@ class FakeDesktop final : public ScreenQuery, public InputInjection {
 // The main window's status label and buttons.
 class RecordingView final : public CaptureView {
  public:
-  void showKeyState(std::string_view keyState) override { label = keyState; ++labelUpdates; }
+  void showKeyState(std::string_view keyState) override {
+    label = keyState;
+    ++labelUpdates;
+    if (labels.empty() || labels.back() != label) {
+      labels.push_back(label);
+    }
+  }
   void setButtonEnabled(ControlButton button, bool enabled) override { buttons[button] = enabled; }
 
   std::string label;
   int labelUpdates = 0;
+  std::vector<std::string> labels;  // each text shown, repeats of the same text once
   std::map<ControlButton, bool> buttons;
 };
 

@@ -97,7 +97,7 @@ TEST_P(PeerDeath, aControllerDyingInAnInputMessageLeavesOnlyItsWholeMessagesRepl
   settle();
   die(*controller);
   ASSERT_TRUE(pumpUntil([&] { return controlled->view.status == TEXT_NO_CONNECTION; }));
-  EXPECT_EQ(controlled->local.log, (std::vector<std::string>{"replay 键盘 A键   按下", "release left"}));
+  EXPECT_EQ(controlled->local.log, (std::vector<std::string>{"replay 键盘 A键   按下", "release held"}));
 
   // A new controller's first bytes complete nothing left over from the old connection.
   controlled->local.log.clear();

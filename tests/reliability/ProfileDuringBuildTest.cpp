@@ -85,7 +85,7 @@ TEST_F(ProfileDuringBuild, aControllerThatClosesDuringTheBuildGetsTheFailureBoxO
   ASSERT_TRUE(pumpUntil([&] { return !controlled->view.boxes.empty(); }));
   settle();
   EXPECT_EQ(controlled->view.boxes, std::vector<std::string>{std::string(TEXT_PROFILE_SEND_FAILED)});
-  EXPECT_EQ(controlled->local.log, (std::vector<std::string>{"profile", "release left"}));
+  EXPECT_EQ(controlled->local.log, (std::vector<std::string>{"profile", "release held"}));
 }
 
 TEST_F(ProfileDuringBuild, twoRequestsWhoseControllerClosesInsideTheSecondBuildShowTwoBoxes) {
@@ -120,7 +120,7 @@ TEST_F(RealControllerDuringBuild, aControllerShutDownDuringTheBuildLeavesOneBox)
   ASSERT_TRUE(pumpUntil([&] { return !answering->view.boxes.empty(); }));
   settle();
   EXPECT_EQ(answering->view.boxes, std::vector<std::string>{std::string(TEXT_PROFILE_SEND_FAILED)});
-  EXPECT_EQ(answering->local.log, (std::vector<std::string>{"profile", "release left"}));
+  EXPECT_EQ(answering->local.log, (std::vector<std::string>{"profile", "release held"}));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class RecordingMachine : public LocalMachine {
     const auto event = readInputPayload(payload);
     log.push_back("replay " + (event ? event->keyState : std::string("?")));
   }
-  void releaseLeftButton() override { log.emplace_back("release left"); }
+  void releaseHeldInput() override { log.emplace_back("release held"); }
   std::string buildMachineProfile() override {
     log.emplace_back("profile");
     if (whileBuilding) {

@@ -159,7 +159,7 @@ TEST_F(Sessions, ControllerGoingAwayReleasesTheLeftButton) {
   machine->local.log.clear();
   controller->lan.server().close();
   ASSERT_TRUE(pumpUntil([&] { return machine->view.status == "暂无连接"; }));
-  EXPECT_EQ(machine->local.log, std::vector<std::string>{"release left"});
+  EXPECT_EQ(machine->local.log, std::vector<std::string>{"release held"});
 }
 
 TEST_F(Sessions, TheDisconnectDatagramDropsTheConnectionAndShowsItOnTheLabel) {
@@ -170,7 +170,7 @@ TEST_F(Sessions, TheDisconnectDatagramDropsTheConnectionAndShowsItOnTheLabel) {
   settle();
   EXPECT_EQ(machine->view.status, "暂无连接");
   // The left button is let go once, as for a controller that closes.
-  EXPECT_EQ(machine->local.log, (std::vector<std::string>{"profile", "release left"}));
+  EXPECT_EQ(machine->local.log, (std::vector<std::string>{"profile", "release held"}));
   EXPECT_FALSE(machine->lan.client().send("after the disconnect"));
 }
 

@@ -133,7 +133,7 @@ TEST(AgentLocalMachine, AReplayedEventMovesThePointerPerformsTheKeyAndShowsItsTe
   machine.replayKeyMouse(payloadOf(0.5f, 0.25f, ""));
   machine.replayKeyMouse(payloadOf(0.5f, 0.25f, pressA));
   machine.replayKeyMouse(payloadOf(1.0f, 1.0f, std::string(TEXT_MOUSE_LEFT_DOWN)));
-  machine.releaseLeftButton();
+  machine.releaseHeldInput();
   machine.replayKeyMouse("not an input payload");
 
   EXPECT_EQ(calls.calls, (std::vector<std::string>{"cursor 720,225", "cursor 720,225", "key 65 down", "cursor 1440,900",
@@ -157,7 +157,7 @@ TEST(AgentLocalMachine, NoKeyIsLeftHeldWhereNoReleaseWillCome) {
   machine.replayKeyMouse(payloadOf(0.0f, 0.0f, KeyNameTable::keyStateText('X', true)));
   machine.replayKeyMouse(payloadOf(0.0f, 0.0f, std::string(TEXT_MOUSE_RIGHT_DOWN)));
   calls.calls.clear();
-  machine.releaseLeftButton();
+  machine.releaseHeldInput();
   EXPECT_EQ(calls.calls, (std::vector<std::string>{"left up", "other up", "key 88 up", "key 16 up"}));
 }
 
@@ -166,7 +166,7 @@ TEST(AgentLocalMachine, WithoutAnInputBackendTheLabelStillShowsWhatArrived) {
   AgentLocalMachine machine(nullptr, view);
   const std::string releaseF9 = KeyNameTable::keyStateText(0x78, false);
   machine.replayKeyMouse(payloadOf(0.1f, 0.9f, releaseF9));
-  machine.releaseLeftButton();
+  machine.releaseHeldInput();
   EXPECT_EQ(view.keyStates, (std::vector<std::string>{releaseF9}));
 }
 
