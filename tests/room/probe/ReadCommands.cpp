@@ -19,7 +19,18 @@ HWND firstListView(const std::vector<ControlInfo>& controls) {
   throw ProbeError("the main window has no list view");
 }
 
-// The pointer and left button as the machine's input state has them, and where the keyboard
+// The virtual keys the machine's input state holds down, mouse buttons left out.
+std::vector<long long> keysDown() {
+  std::vector<long long> held;
+  for (int key = VK_BACK; key <= 0xFE; ++key) {
+    if ((GetAsyncKeyState(key) & 0x8000) != 0) {
+      held.push_back(key);
+    }
+  }
+  return held;
+}
+
+// The pointer, left button and keys as the machine's input state has them, and where the keyboard
 // goes inside the program: replayed keys reach the focused control of the foreground window.
 JsonObject describeInput(HWND main) {
   POINT cursor{};
@@ -31,6 +42,7 @@ JsonObject describeInput(HWND main) {
   line.utf8("kind", "input")
       .numbers("cursor", {cursor.x, cursor.y})
       .flag("left_button_down", (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0)
+      .numbers("keys_down", keysDown())
       .flag("foreground", GetForegroundWindow() == main)
       .text("focus_class", known && thread.hwndFocus != nullptr ? classOf(thread.hwndFocus) : L"");
   return line;
