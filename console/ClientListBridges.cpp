@@ -14,6 +14,22 @@ std::vector<PeerAddress> TickedRowTargets::tickedPeers() {
   return peers;
 }
 
+Handover ServerInputSender::offer(const PeerAddress& peer, std::string_view message, std::size_t behindBytes) {
+  switch (server_.offer(peer, message, behindBytes)) {
+    case SendOffer::Queued: return Handover::Queued;
+    case SendOffer::Behind: return Handover::Behind;
+    case SendOffer::Ended: break;
+  }
+  return Handover::Gone;
+}
+
+void ServerInputSender::passBegins() {
+  batch_.reset();
+  if (std::optional<LanServer::WriteBatch> batch = server_.batchWrites()) {
+    batch_.emplace(std::move(*batch));
+  }
+}
+
 void TickedRowTargets::takeOutOfControl(const PeerAddress& peer, std::string_view reason) {
   logEvent("input", peer.text() + " is taken out of control: " + std::string(reason));
   gui_.post([this, peer, present = present_] {

@@ -37,16 +37,18 @@ class TickedRowTargets final : public BroadcastTargets {
   const std::shared_ptr<bool> present_ = std::make_shared<bool>(true);  // read and written on the GUI thread
 };
 
-// Queues each Input message on the machine's connection without waiting for room: a full queue
-// means a machine that has stopped reading, and it must not hold up the others.
+// Queues each Input message on the machine's connection without waiting for room: a machine that
+// has stopped reading must not hold up the others. The writes of one pass start together.
 class ServerInputSender final : public InputSender {
  public:
   explicit ServerInputSender(LanServer& server) : server_(server) {}
-  bool send(const PeerAddress& peer, std::string_view message) override { return server_.send(peer, message); }
-  std::optional<std::size_t> queuedBytes(const PeerAddress& peer) override { return server_.queuedBytes(peer); }
+  Handover offer(const PeerAddress& peer, std::string_view message, std::size_t behindBytes) override;
+  void passBegins() override;
+  void passEnds() override { batch_.reset(); }
 
  private:
   LanServer& server_;
+  std::optional<LanServer::WriteBatch> batch_;  // the sending thread's
 };
 
 // Every row, ticked or not, under the column headings. GUI thread.

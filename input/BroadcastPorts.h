@@ -4,7 +4,6 @@
 // must be safe from any thread.
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -24,17 +23,24 @@ class BroadcastTargets {
   virtual void takeOutOfControl(const PeerAddress& peer, std::string_view reason) = 0;
 };
 
-// The way out to one machine.
+// What became of an event offered to a machine's connection.
+enum class Handover {
+  Queued,  // on its way
+  Behind,  // the connection already holds enough not yet written: the event must wait
+  Gone,    // there is no such connection
+};
+
+// The way out to the machines.
 class InputSender {
  public:
   virtual ~InputSender() = default;
-  // Queues the whole message for the connection of `peer`, or nothing, and returns at once: it must
-  // never wait for the network, so a slow or gone machine cannot hold up the others. False when
-  // there is no such connection or its queue is full.
-  virtual bool send(const PeerAddress& peer, std::string_view message) = 0;
-  // The bytes queued on the connection of `peer` and not yet written; nothing when there is no
-  // such connection.
-  virtual std::optional<std::size_t> queuedBytes(const PeerAddress& peer) = 0;
+  // Queues the whole message for the connection of `peer` unless it already holds `behindBytes`
+  // not yet written, and returns at once: it must never wait for the network, so a slow or gone
+  // machine cannot hold up the others.
+  virtual Handover offer(const PeerAddress& peer, std::string_view message, std::size_t behindBytes) = 0;
+  // Around the sends of one pass: the connections may start writing together once it ends.
+  virtual void passBegins() = 0;
+  virtual void passEnds() = 0;
 };
 
 }  // namespace zorvi

@@ -33,9 +33,8 @@ void InputBroadcast::broadcast(InputEvent event, InputEventKind kind) {
   {
     std::lock_guard lock(mutex_);
     Pass* last = queue_.empty() ? nullptr : &queue_.back();
-    if (queue_.size() >= limits_.queueCapacity && kind == InputEventKind::PointerMove && last != nullptr &&
-        !last->releases && last->kind == InputEventKind::PointerMove) {
-      // The sending thread is starved: the newest position is all a move has to say.
+    if (kind == InputEventKind::PointerMove && last != nullptr && !last->releases &&
+        last->kind == InputEventKind::PointerMove) {
       last->event = std::move(event);
       last->sequence = ++lastSequence_;
       return;
@@ -106,48 +105,42 @@ void InputBroadcast::sendPass(const Pass& pass) {
   }
   // One envelope per event: every machine gets the same bytes, stamped when the pass began.
   const std::string message = inputMessage(pass.event);
+  sender_.passBegins();
   for (const auto& [peer, lane] : ticked) {
     if (passStopped(pass.sequence)) {
-      return;
+      break;
     }
     if (lane->takenOut()) {
       continue;
     }
-    if (lane->hasWaiting() || !sendNow(*peer, *lane, pass.event, message)) {
+    if (lane->hasWaiting() || sender_.offer(*peer, message, limits_.behindBytes) != Handover::Queued) {
       // A machine that has gone is forgotten by sendWaiting.
       lane->wait(pass.event, pass.kind, now);
+    } else {
+      lane->deliveredDirectly(pass.event);
     }
   }
-}
-
-bool InputBroadcast::sendNow(const PeerAddress& peer, MachineLane& lane, const InputEvent& event,
-                             const std::string& message) {
-  const std::optional<std::size_t> queued = sender_.queuedBytes(peer);
-  if (!queued || *queued >= limits_.behindBytes || !sender_.send(peer, message)) {
-    return false;
-  }
-  lane.deliveredDirectly(event);
-  return true;
+  sender_.passEnds();
 }
 
 void InputBroadcast::sendWaiting() {
+  if (!anyWaiting()) {
+    return;
+  }
   const BroadcastClock::time_point now = BroadcastClock::now();
+  sender_.passBegins();
   for (auto entry = machines_.begin(); entry != machines_.end();) {
     const PeerAddress& peer = entry->first;
     MachineLane& lane = entry->second.lane;
-    bool gone = false;
+    Handover handover = Handover::Queued;
     while (lane.hasWaiting() && !closingNow_.load(std::memory_order_acquire)) {
-      const std::optional<std::size_t> queued = sender_.queuedBytes(peer);
-      if (!queued) {
-        gone = true;
-        break;
-      }
-      if (*queued >= limits_.behindBytes || !sender_.send(peer, inputMessage(lane.nextWaiting()))) {
+      handover = sender_.offer(peer, inputMessage(lane.nextWaiting()), limits_.behindBytes);
+      if (handover != Handover::Queued) {
         break;
       }
       lane.deliveredNext();
     }
-    if (gone) {
+    if (handover == Handover::Gone) {
       entry = machines_.erase(entry);
       continue;
     }
@@ -158,6 +151,7 @@ void InputBroadcast::sendWaiting() {
     }
     ++entry;
   }
+  sender_.passEnds();
 }
 
 bool InputBroadcast::anyWaiting() const {

@@ -7,7 +7,8 @@
 //
 // No key or button event is ever dropped. A machine whose connection already holds
 // `BroadcastLimits::behindBytes` not yet written has fallen behind: its events wait in its own lane
-// (MachineLane), pointer moves merged, and leave in order as its connection takes them. One whose
+// (MachineLane), pointer moves merged, and leave in order as its connection takes them. The sends of
+// one pass start their writes together (InputSender::passBegins/passEnds). One whose
 // oldest event has waited `takeOutAfter` is taken out of control (its row unticked, the log says
 // why) and is sent the releases of whatever it was left holding. When control ends every machine
 // is sent the releases of what it holds. The sending thread runs one step below normal priority,
@@ -30,9 +31,6 @@
 namespace zorvi {
 
 struct BroadcastLimits {
-  // Events handed over and not yet taken by the sending thread. Beyond it a pointer move merges
-  // into a move waiting last; key and button events are always taken.
-  std::size_t queueCapacity = 4096;
   // Unwritten bytes on a connection that mark its machine as behind: about 100 keyed events, a
   // tenth of a second of a fast mouse.
   std::size_t behindBytes = std::size_t{64} << 10;
@@ -52,7 +50,9 @@ class InputBroadcast final : public Broadcaster {
   InputBroadcast(const InputBroadcast&) = delete;
   InputBroadcast& operator=(const InputBroadcast&) = delete;
 
-  // GUI thread. Queues the event and wakes the sending thread; never blocks on the network.
+  // GUI thread. Queues the event and wakes the sending thread; never blocks on the network. A
+  // pointer move right behind a move the sending thread has not started takes its place: when the
+  // thread has fallen behind, the newest position is all a move has to say.
   void broadcast(InputEvent event, InputEventKind kind) override;
   // GUI thread. Stops the pass of the most recently queued event before its next send, whether
   // that pass has started or not.
@@ -77,8 +77,6 @@ class InputBroadcast final : public Broadcaster {
   void sendPass(const Pass& pass);
   void sendWaiting();
   bool anyWaiting() const;
-  // Hands the event to the connection unless the machine is behind; false when it must wait.
-  bool sendNow(const PeerAddress& peer, MachineLane& lane, const InputEvent& event, const std::string& message);
   // Forgets the machines that are unticked and owe nothing; a taken-out one that has been unticked
   // gets events again once the operator ticks it.
   void forgetUntickedMachines();

@@ -225,13 +225,29 @@ bool LanServer::send(const PeerAddress& client, std::string_view text, std::opti
   return connection && connection->send(text, waitSeconds);
 }
 
-std::optional<std::size_t> LanServer::queuedBytes(const PeerAddress& client) const {
+SendOffer LanServer::offer(const PeerAddress& client, std::string_view text, std::size_t behindBytes) {
+  const std::shared_ptr<Listening> listening = lifecycle_.running();
+  if (!listening) {
+    return SendOffer::Ended;
+  }
+  const std::shared_ptr<StreamConnection> connection = listening->find(client);
+  return connection ? connection->offer(text, behindBytes) : SendOffer::Ended;
+}
+
+LanServer::WriteBatch::WriteBatch(std::shared_ptr<WriteStarts> starts) : starts_(std::move(starts)) { starts_->hold(); }
+
+LanServer::WriteBatch::~WriteBatch() {
+  if (starts_) {
+    starts_->release();
+  }
+}
+
+std::optional<LanServer::WriteBatch> LanServer::batchWrites() {
   const std::shared_ptr<Listening> listening = lifecycle_.running();
   if (!listening) {
     return std::nullopt;
   }
-  const std::shared_ptr<StreamConnection> connection = listening->find(client);
-  return connection ? connection->queuedBytes() : std::nullopt;
+  return WriteBatch(listening->writeStarts);
 }
 
 void LanServer::disconnect(const PeerAddress& client) {

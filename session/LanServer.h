@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ namespace zorvi {
 
 class GuiThread;
 class NetworkService;
+class WriteStarts;
 
 // Called on the GUI thread, in order of arrival, one at a time (possibly nested inside a handler
 // that pumps the GUI thread while it waits).
@@ -57,9 +59,27 @@ class LanServer {
   // written, when no open connection has that peer. Zero bytes to an open one: true.
   bool send(const PeerAddress& client, std::string_view text, std::optional<int> waitSeconds = {});
 
-  // Any thread except the network thread. The bytes queued on the connection of `client` and not
-  // yet written (as sent: sealed in a keyed room); nothing when no ready connection has that peer.
-  std::optional<std::size_t> queuedBytes(const PeerAddress& client) const;
+  // Any thread except the network thread. Queues `text` whole on the connection of `client`
+  // unless it already holds `behindBytes` unwritten (as sent: sealed in a keyed room); never waits,
+  // never logs a refusal. Ended when no ready connection has that peer.
+  SendOffer offer(const PeerAddress& client, std::string_view text, std::size_t behindBytes);
+
+  // While one exists, the connections' writes that sends start wait, and start together when it
+  // goes: one event sent to every machine wakes the network thread once. Any thread.
+  class WriteBatch {
+   public:
+    explicit WriteBatch(std::shared_ptr<WriteStarts> starts);
+    ~WriteBatch();
+    WriteBatch(WriteBatch&& other) noexcept = default;
+    WriteBatch& operator=(WriteBatch&&) = delete;
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+   private:
+    std::shared_ptr<WriteStarts> starts_;  // empty once moved from
+  };
+  // Nothing while the server is closed.
+  std::optional<WriteBatch> batchWrites();
 
   // Closes the connection of `client`, as if its peer had: clientLeft follows, unless the server
   // closes first. Nothing when no connection has that peer.

@@ -13,4 +13,8 @@ inline constexpr std::uint16_t PORT_LAN = 18257;
 // this much; a text longer than this is never sent.
 inline constexpr std::size_t WRITE_QUEUE_LIMIT = std::size_t{4} << 20;
 
+// What became of a text offered to a connection: queued, refused because the connection already
+// holds enough unwritten (the caller keeps it), or refused because there is no such connection.
+enum class SendOffer { Queued, Behind, Ended };
+
 }  // namespace zorvi

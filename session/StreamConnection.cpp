@@ -23,7 +23,26 @@ std::string peerText(const asio::ip::tcp::socket& socket) {
 void WriteStarts::request(std::shared_ptr<StreamConnection> connection) {
   const std::lock_guard lock(mutex_);
   requested_.push_back(std::move(connection));
-  if (requested_.size() == 1) {
+  if (holds_ == 0) {
+    postLocked();
+  }
+}
+
+void WriteStarts::hold() {
+  const std::lock_guard lock(mutex_);
+  ++holds_;
+}
+
+void WriteStarts::release() {
+  const std::lock_guard lock(mutex_);
+  if (--holds_ == 0 && !requested_.empty()) {
+    postLocked();
+  }
+}
+
+void WriteStarts::postLocked() {
+  if (!posted_) {
+    posted_ = true;
     asio::post(network_, [self = shared_from_this()] { self->startAll(); });
   }
 }
@@ -32,6 +51,7 @@ void WriteStarts::startAll() {
   {
     const std::lock_guard lock(mutex_);
     starting_.swap(requested_);
+    posted_ = false;
   }
   for (const std::shared_ptr<StreamConnection>& connection : starting_) {
     connection->writeNext();
@@ -112,12 +132,19 @@ void StreamConnection::refuse(std::string_view reason) {
   end();
 }
 
-std::optional<std::size_t> StreamConnection::queuedBytes() const {
-  const std::lock_guard lock(mutex_);
+SendOffer StreamConnection::offer(std::string_view text, std::size_t behindBytes) {
+  std::unique_lock lock(mutex_);
   if (stopped_ || !ready_) {
-    return std::nullopt;
+    return SendOffer::Ended;
   }
-  return queuedBytes_;
+  if (queuedBytes_ >= behindBytes) {
+    return SendOffer::Behind;
+  }
+  const std::size_t wireBytes = keyed_ ? sealedSize(text.size()) : text.size();
+  if (text.size() > WRITE_QUEUE_LIMIT || queuedBytes_ + wireBytes > WRITE_QUEUE_LIMIT) {
+    return SendOffer::Behind;
+  }
+  return text.empty() || queueLocked(text, wireBytes) ? SendOffer::Queued : SendOffer::Ended;
 }
 
 bool StreamConnection::send(std::string_view text, std::optional<int> waitSeconds) {
@@ -146,6 +173,10 @@ bool StreamConnection::send(std::string_view text, std::optional<int> waitSecond
       return false;
     }
   }
+  return queueLocked(text, wireBytes);
+}
+
+bool StreamConnection::queueLocked(std::string_view text, std::size_t wireBytes) {
   if (!writing_) {
     const std::shared_ptr<WriteStarts> writeStarts = writeStarts_.lock();
     if (!writeStarts) {

@@ -47,11 +47,20 @@ class WriteStarts : public std::enable_shared_from_this<WriteStarts> {
   // Any thread: `connection` has texts queued and no write running.
   void request(std::shared_ptr<StreamConnection> connection);
 
+  // Any thread. While held, requests wait; the release hands them over in one wake-up. One event
+  // sent to a hundred machines would otherwise wake the network thread again and again while the
+  // sending thread is still at it.
+  void hold();
+  void release();
+
  private:
+  void postLocked();
   void startAll();  // network thread
 
   const asio::any_io_executor network_;
   std::mutex mutex_;
+  int holds_ = 0;
+  bool posted_ = false;
   std::vector<std::shared_ptr<StreamConnection>> requested_;
   std::vector<std::shared_ptr<StreamConnection>> starting_;  // network thread only
 };
@@ -89,9 +98,10 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   // fits.
   bool send(std::string_view text, std::optional<int> waitSeconds);
 
-  // Any thread. The bytes queued and not yet written; nothing before the connection is ready and
-  // once it has ended.
-  std::optional<std::size_t> queuedBytes() const;
+  // Any thread except the network thread. Queues the whole text unless `behindBytes` or more are
+  // queued and not yet written (Behind: nothing queued, nothing logged: the caller keeps the text),
+  // or the connection is not ready or has ended (Ended).
+  SendOffer offer(std::string_view text, std::size_t behindBytes);
 
   // Network thread. Closes the socket; waiting senders return false, queued texts are dropped.
   // Harmless when already stopped.
@@ -105,6 +115,8 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   void handOver(std::string bytes);
   void becomeReady();
   void queueUnsealed(std::string bytes);
+  // Queues `text` with the lock held and the room for it checked; false when it cannot be sealed.
+  bool queueLocked(std::string_view text, std::size_t wireBytes);
   void refuse(std::string_view reason);
   void writeNext();
   void writeDone(const std::error_code& error);

@@ -24,7 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto PATIENCE = 10s;  // bound on every wait for the sending thread
-constexpr std::size_t BEHIND = BroadcastLimits{}.behindBytes;
 
 // The client list as the broadcast thread sees it: rows changed by the test (the GUI thread),
 // read whole under a lock from the sending thread.
@@ -73,7 +72,7 @@ class FakeTargets final : public BroadcastTargets {
 // until the test lets it go, which is how a pass is caught between two rows.
 class RecordingSender final : public InputSender {
  public:
-  bool send(const PeerAddress& peer, std::string_view message) override {
+  Handover offer(const PeerAddress& peer, std::string_view message, std::size_t) override {
     std::unique_lock lock(mutex_);
     ++sends_;
     if (holdAtSend_ == sends_) {
@@ -81,20 +80,18 @@ class RecordingSender final : public InputSender {
       changed_.notify_all();
       changed_.wait(lock, [this] { return !held_; });
     }
-    if (peer == gone_ || behind_.count(peer) > 0) {
-      return false;
+    if (peer == gone_) {
+      return Handover::Gone;
+    }
+    if (behind_.count(peer) > 0) {
+      return Handover::Behind;
     }
     received_[peer.text()].push_back(keyStateOf(message));
     changed_.notify_all();
-    return true;
+    return Handover::Queued;
   }
-  std::optional<std::size_t> queuedBytes(const PeerAddress& peer) override {
-    std::lock_guard lock(mutex_);
-    if (peer == gone_) {
-      return std::nullopt;
-    }
-    return behind_.count(peer) > 0 ? BEHIND : 0;
-  }
+  void passBegins() override {}
+  void passEnds() override {}
 
   // The next send numbered `sendNumber` (counting from 1 over all sends) waits for letGo().
   void holdAt(int sendNumber) {
@@ -254,22 +251,21 @@ TEST_F(Broadcast, StopReachesTheLatestEventEvenBeforeItsPassStartsAndSparesEarli
   }
 }
 
-TEST_F(Broadcast, AStarvedSendingThreadMergesMovesAndKeepsEveryKey) {
-  BroadcastLimits limits;
-  limits.queueCapacity = 2;
-  InputBroadcast broadcast(targets, sender, limits);
+TEST_F(Broadcast, MovesWaitingForTheSendingThreadMergeButKeysNeverDo) {
+  InputBroadcast broadcast(targets, sender);
   sender.holdAt(1);
   broadcast.broadcast(marked("1"), InputEventKind::KeyOrButton);
   ASSERT_TRUE(sender.waitUntilHeld());  // "1" is out of the queue, in its pass
   broadcast.broadcast(marked("move 2"), InputEventKind::PointerMove);
   broadcast.broadcast(marked("move 3"), InputEventKind::PointerMove);
-  broadcast.broadcast(marked("move 4"), InputEventKind::PointerMove);  // full: takes the place of "move 3"
-  broadcast.broadcast(marked("key 5"), InputEventKind::KeyOrButton);   // full, and still taken
-  broadcast.broadcast(marked("move 6"), InputEventKind::PointerMove);
+  broadcast.broadcast(marked("move 4"), InputEventKind::PointerMove);  // takes the place of "move 2", then "move 3"
+  broadcast.broadcast(marked("key 5"), InputEventKind::KeyOrButton);
+  broadcast.broadcast(marked("key 6"), InputEventKind::KeyOrButton);
+  broadcast.broadcast(marked("move 7"), InputEventKind::PointerMove);
   sender.letGo();
-  ASSERT_TRUE(sender.waitFor("10.0.0.3:50003", "move 6"));
+  ASSERT_TRUE(sender.waitFor("10.0.0.3:50003", "move 7"));
   EXPECT_EQ(sender.received().at("10.0.0.2:50002"),
-            (std::vector<std::string>{"1", "move 2", "move 4", "key 5", "move 6"}));
+            (std::vector<std::string>{"1", "move 4", "key 5", "key 6", "move 7"}));
 }
 
 // A machine that has stopped reading while keys are typed with Shift held and the pointer moves.
@@ -301,13 +297,12 @@ TEST_F(BehindMachine, GetsEveryKeyInOrderWithItsMovesMergedOnceItReadsAgain) {
                    {"键盘 A键   放开", MOVE},
                    {"键盘 A键   放开", MOVE},
                    {"键盘 Shift键   放开", KEY}});
-  ASSERT_TRUE(sender.waitForCount("10.0.0.1:50001", 9));
+  ASSERT_TRUE(sender.waitFor("10.0.0.1:50001", "键盘 Shift键   放开"));
   sender.setBehind(slow, false);
   ASSERT_TRUE(sender.waitForCount(SLOW, 6));
   EXPECT_EQ(sender.received().at(SLOW),
             (std::vector<std::string>{"键盘 Shift键   按下", "键盘 A键   按下", "键盘 A键   按下", "键盘 A键   放开",
                                       "键盘 A键   放开", "键盘 Shift键   放开"}));
-  EXPECT_EQ(sender.received().at("10.0.0.3:50003").size(), 9u);
   EXPECT_TRUE(targets.takenOut().empty());
 }
 

@@ -32,21 +32,23 @@ constexpr int PACED_EVENTS = 5000;     // 5 s at 1000 events/s
 constexpr int MOST_EVENTS = 400000;    // the unpaced phase ends here at the latest
 constexpr std::size_t KERNEL_BUFFERS = std::size_t{16} << 20;  // generous: both sockets' buffers
 
-// The real sender, with the bytes of every message each machine's connection took recorded in order.
+// The real sender, with the bytes of every message each machine's connection took recorded in order,
+// and a count of the offers each refused.
 class RecordingSender final : public InputSender {
  public:
   explicit RecordingSender(InputSender& inner) : inner_(inner) {}
-  bool send(const PeerAddress& peer, std::string_view message) override {
-    const bool queued = inner_.send(peer, message);
+  Handover offer(const PeerAddress& peer, std::string_view message, std::size_t behindBytes) override {
+    const Handover handover = inner_.offer(peer, message, behindBytes);
     const std::lock_guard lock(mutex_);
-    if (queued) {
+    if (handover == Handover::Queued) {
       taken_[peer].push_back(message.size());
     } else {
       ++refused_[peer];
     }
-    return queued;
+    return handover;
   }
-  std::optional<std::size_t> queuedBytes(const PeerAddress& peer) override { return inner_.queuedBytes(peer); }
+  void passBegins() override { inner_.passBegins(); }
+  void passEnds() override { inner_.passEnds(); }
   std::vector<std::size_t> taken(const PeerAddress& peer) {
     const std::lock_guard lock(mutex_);
     return taken_[peer];
@@ -200,7 +202,7 @@ TEST_F(StalledPeer, theOthersReceiveEverythingInOrderAndTheStalledOneLeavesContr
   reportFigure("stalled: events broadcast", sent, "");
   reportFigure("stalled: events the stalled machine's connection took before it left control",
                static_cast<double>(taken.size()), "");
-  reportFigure("stalled: sends refused for it", static_cast<double>(sender.refused(stalledId)), "");
+  reportFigure("stalled: offers it was behind for", static_cast<double>(sender.refused(stalledId)), "");
   reportFigure("stalled: bytes taken on for the stalled machine", static_cast<double>(takenBytes) / 1048576.0, "MiB");
   reportFigure("stalled: resident growth peak", static_cast<double>(peakResidentKiB() - residentBefore) / 1024.0, "MiB");
 
