@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/win32/ExecutableFolder.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/Ownership.h"
 #include "platform/win32/WideText.h"
 #include "roomkey/NewRoomKey.h"
 #include "roomkey/win32/Win32ClosedFileMaker.h"
@@ -39,10 +40,20 @@ std::optional<RoomKeyFile<std::wstring>> findProgramKeyFile() {
 }
 
 bool roomKeyRequired(HKEY root, const wchar_t* subkey) {
+  HKEY opened = nullptr;
+  const LSTATUS opening = RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened);
+  if (opening == ERROR_FILE_NOT_FOUND) {
+    return false;
+  }
+  if (opening != ERROR_SUCCESS) {
+    logFailure("RegOpenKeyExW", static_cast<DWORD>(opening));
+    return true;
+  }
+  const UniqueRegistryKey key(opened);
   DWORD type = 0;
   DWORD value = 0;
   DWORD size = sizeof value;
-  const LSTATUS status = RegGetValueW(root, subkey, ROOM_KEY_REQUIRED_VALUE, RRF_RT_ANY, &type, &value, &size);
+  const LSTATUS status = RegGetValueW(key.get(), nullptr, ROOM_KEY_REQUIRED_VALUE, RRF_RT_ANY, &type, &value, &size);
   if (status == ERROR_FILE_NOT_FOUND) {
     return false;
   }
@@ -50,7 +61,7 @@ bool roomKeyRequired(HKEY root, const wchar_t* subkey) {
     return false;
   }
   if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) {
-    logFailure("RegGetValueW RequireRoomKey", static_cast<DWORD>(status));
+    logFailure("RegGetValueW", static_cast<DWORD>(status));
   }
   return true;
 }

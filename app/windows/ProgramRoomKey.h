@@ -19,8 +19,8 @@
 
 namespace zorvi {
 
-// Written by the installer under HKEY_LOCAL_MACHINE, in the registry view of the package's width,
-// which is the program's own.
+// Written by the installer (REQUIREROOMKEY=1) under HKEY_LOCAL_MACHINE, in the 32-bit registry
+// view whatever the package's width; read from that view by the program of either width.
 inline constexpr wchar_t ROOM_KEY_SETTINGS_KEY[] = L"Software\\Zorvi\\Zorvi Sync";
 inline constexpr wchar_t ROOM_KEY_REQUIRED_VALUE[] = L"RequireRoomKey";
 
@@ -30,8 +30,8 @@ std::vector<std::wstring> programArguments();
 // The key file this run uses, read; nothing in an open room.
 std::optional<RoomKeyFile<std::wstring>> findProgramKeyFile();
 
-// Whether `root`\`subkey` asks for a key file: its ROOM_KEY_REQUIRED_VALUE is there and is not the
-// number 0. A value that cannot be read counts as asking (logged): a machine meant to be keyed must
+// Whether `root`\`subkey` (its 32-bit view) asks for a key file: its ROOM_KEY_REQUIRED_VALUE is
+// there and is not the number 0. A value that cannot be read counts as asking (logged): a machine meant to be keyed must
 // not run open because of it.
 bool roomKeyRequired(HKEY root, const wchar_t* subkey);
 
