@@ -66,6 +66,18 @@ bool roomKeyRequired(HKEY root, const wchar_t* subkey) {
   return true;
 }
 
+bool refusedForMissingKeyFile(const std::optional<RoomKeyFile<std::wstring>>& found, HKEY root, const wchar_t* subkey,
+                              const std::wstring& programFolder, ProgramKeyFileRefusal& refusal) {
+  if (found || !roomKeyRequired(root, subkey)) {
+    return false;
+  }
+  const std::wstring expected = keyFileBeside(programFolder);
+  logEvent("room key", "no key file at " + gbkFromWide(expected) +
+                           ", and this machine was installed to require one; the program does not start");
+  refusal.tellMissing(expected);
+  return true;
+}
+
 int writeProgramNewRoomKey(Crypto& crypto, MessagePrompt& boxes, const std::wstring& path) {
   Win32ClosedFileMaker files;
   const std::string problem = writeNewRoomKey(crypto, files, path);

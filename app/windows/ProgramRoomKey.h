@@ -35,6 +35,14 @@ std::optional<RoomKeyFile<std::wstring>> findProgramKeyFile();
 // not run open because of it.
 bool roomKeyRequired(HKEY root, const wchar_t* subkey);
 
+class ProgramKeyFileRefusal;
+
+// A run that found no key file (`found` empty) on a machine whose `root`\`subkey` requires one:
+// logged and told in an error box naming the file looked for beside the program in
+// `programFolder`, and the program must end (true). False, with nothing told, otherwise.
+bool refusedForMissingKeyFile(const std::optional<RoomKeyFile<std::wstring>>& found, HKEY root, const wchar_t* subkey,
+                              const std::wstring& programFolder, ProgramKeyFileRefusal& refusal);
+
 // Writes a new generated room key to `path` (a new file closed to other users), or tells the
 // operator in an error box why not. The program's exit code: 0 when written, 1 when not.
 int writeProgramNewRoomKey(Crypto& crypto, MessagePrompt& boxes, const std::wstring& path);

@@ -8,7 +8,6 @@
 #include "platform/Log.h"
 #include "platform/win32/ExecutableFolder.h"
 #include "platform/win32/LastError.h"
-#include "platform/win32/WideText.h"
 #include "roomkey/NewRoomKey.h"
 
 namespace zorvi {
@@ -47,12 +46,8 @@ int WindowsProgram::runKeyed(HINSTANCE instance, int showCommand) {
     return writeProgramNewRoomKey(crypto_, boxes_, *newKey);
   }
   const std::optional<RoomKeyFile<std::wstring>> keyFile = findProgramKeyFile();
-  if (!keyFile && roomKeyRequired(HKEY_LOCAL_MACHINE, ROOM_KEY_SETTINGS_KEY)) {
-    // Installed with REQUIREROOMKEY=1: a machine meant to be keyed never runs open.
-    const std::wstring expected = keyFileBeside(executableFolder());
-    logEvent("room key", "no key file at " + gbkFromWide(expected) +
-                             ", and this machine was installed to require one; the program does not start");
-    refusal_.tellMissing(expected);
+  // Installed with REQUIREROOMKEY=1: a machine meant to be keyed never runs open.
+  if (refusedForMissingKeyFile(keyFile, HKEY_LOCAL_MACHINE, ROOM_KEY_SETTINGS_KEY, executableFolder(), refusal_)) {
     return 1;
   }
   roomKey_.emplace(crypto_, keyFile, refusal_, "program");

@@ -73,6 +73,45 @@ TEST(ProgramRoomKey, TheInstallersValueDecidesWhetherAKeyFileIsRequired) {
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Zorvi Sync tests");
 }
 
+// Without a key file, a machine that requires one is told so and ends; one that does not, or any
+// machine with a key file (usable or not: RoomKeyStart speaks of that), goes on.
+TEST(ProgramRoomKey, NoKeyFileWhereOneIsRequiredEndsTheProgramWithABox) {
+  const std::wstring subkey = L"Software\\Zorvi Sync tests\\required " + std::to_wstring(GetCurrentProcessId());
+  const std::wstring folder = L"C:\\Program Files (x86)\\Zorvi Sync";
+  const RoomKeyFile<std::wstring> found{folder + L"\\ZorviSync.key", {{}, "文件是空的"}};
+  const DWORD one = 1;
+  struct Case {
+    const char* name;
+    bool required;
+    std::optional<RoomKeyFile<std::wstring>> file;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"required, none found", true, std::nullopt, true},
+      {"required, one found", true, found, false},
+      {"not required, none found", false, std::nullopt, false},
+  };
+  for (const Case& entry : cases) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, subkey.c_str());
+    if (entry.required) {
+      ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, subkey.c_str(), ROOM_KEY_REQUIRED_VALUE, REG_DWORD, &one, sizeof one),
+                ERROR_SUCCESS);
+    }
+    test::Journal journal;
+    test::RecordingMessageBoxes boxes(journal);
+    ProgramKeyFileRefusal refusal(boxes);
+    EXPECT_EQ(refusedForMissingKeyFile(entry.file, HKEY_CURRENT_USER, subkey.c_str(), folder, refusal), entry.refused)
+        << entry.name;
+    const std::vector<test::ShownBox> expected =
+        entry.refused ? std::vector<test::ShownBox>{{"缺少房间密钥文件，程序退出：C:\\Program Files (x86)\\Zorvi "
+                                                     "Sync\\ZorviSync.key",
+                                                     "", MessageIcon::Error}}
+                      : std::vector<test::ShownBox>{};
+    EXPECT_EQ(boxes.shown, expected) << entry.name;
+  }
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Zorvi Sync tests");
+}
+
 class ProgramNewRoomKeyTest : public testing::Test {
  protected:
   ProgramNewRoomKeyTest() {
