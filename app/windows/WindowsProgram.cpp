@@ -31,7 +31,7 @@ WindowsProgram::WindowsProgram()
 
 int WindowsProgram::run(HINSTANCE instance, int showCommand) {
   logProgramStart(log_.path());
-  const int exitCode = runKeyed(instance, showCommand);
+  const int exitCode = startAndRun(instance, showCommand);
   // Everything but the log is gone before the last line, as anything going may still record.
   parts_.reset();
   window_.reset();
@@ -41,7 +41,7 @@ int WindowsProgram::run(HINSTANCE instance, int showCommand) {
   return exitCode;
 }
 
-int WindowsProgram::runKeyed(HINSTANCE instance, int showCommand) {
+int WindowsProgram::startAndRun(HINSTANCE instance, int showCommand) {
   if (const std::optional<std::wstring> newKey = newRoomKeyOption(programArguments())) {
     return writeProgramNewRoomKey(crypto_, boxes_, *newKey);
   }

@@ -34,7 +34,8 @@ class WindowsProgram {
   int run(HINSTANCE instance, int showCommand);
 
  private:
-  int runKeyed(HINSTANCE instance, int showCommand);
+  // What the command line asks: a new room key, or the room key settled and then the window.
+  int startAndRun(HINSTANCE instance, int showCommand);
   int runWindow(HINSTANCE instance, int showCommand);
 
   InstalledLog<Win32LogOutput> log_;
