@@ -119,7 +119,16 @@ def seeds():
         "oversized-then-request": bytes([11, 32, 1, 1]) + struct.pack("<I", 5000) + b"x" * 5000 + request,
         "not-greeted": bytes([2, 8, 16, 0]) + b"GET / HTTP/1.1\r\n\r\n",
     }
+    key_file = {
+        "generated": b"zorvi-room-key-1:" + bytes(range(32)).hex().encode() + b"\r\n",
+        "generated-wrong-version": b"zorvi-room-key-2:" + bytes(range(32)).hex().encode() + b"\r\n",
+        "passphrase-with-room": "\ufeff实验室的房间钥匙 lab room key\r\n三号机房\r\n".encode("utf-8"),
+        "passphrase-gbk": gbk("实验室的房间钥匙 lab room key 2026\r\n"),
+        "utf16-with-mark": "\ufeffabcdefghijklmnopq\r\n".encode("utf-16-le"),
+        "utf8-short": "十个汉字的机房钥匙啊!".encode("utf-8"),
+    }
     return {
+        "fuzz_key_file": key_file,
         "fuzz_picture_messages": pictures,
         "fuzz_receive_stream": stream,
         "fuzz_message_body": body,

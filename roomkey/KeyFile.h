@@ -1,13 +1,20 @@
 #pragma once
-// The room key file: its first line is the passphrase, without surrounding spaces and without the
-// line end. GBK text like every file of the program (a UTF-8 byte order mark in front is skipped);
-// its characters, not its bytes, are counted.
+// The room key file, in one of two forms. A generated key: a first line in GeneratedKey.h's form.
+// A passphrase: the first line, without surrounding blanks and without the line end, and, when the
+// second line holds anything but blanks, that line as the room's name (it goes into the salt).
+// Text is GBK or UTF-8 bytes as saved (a UTF-8 byte order mark in front is skipped); a file saved
+// as UTF-16 (a byte order mark FF FE or FE FF) or holding a NUL byte is refused. A passphrase needs
+// PASSPHRASE_MIN_CHARACTERS characters, counted conservatively: as GBK characters, and when its
+// bytes are also valid UTF-8 as UTF-8 characters, the smaller count wins (ten Chinese characters
+// saved as UTF-8 are 30 bytes that GBK would read as 15 characters).
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "roomkey/KeyMaterial.h"
 
 namespace zorvi {
 
@@ -17,12 +24,13 @@ inline constexpr std::string_view KEY_FILE_OPTION_NARROW = "--room-key-file=";
 inline constexpr std::size_t PASSPHRASE_MIN_CHARACTERS = 16;
 
 struct KeyFileReading {
-  std::string passphrase;  // the GBK bytes the key is derived from; empty when `problem` is set
-  std::string problem;     // GBK: why the file cannot be used; empty when it can
+  KeyMaterial material;  // what the key is derived from; empty when `problem` is set
+  std::string problem;   // GBK: why the file cannot be used; empty when it can
 };
 
-// The passphrase in the whole content of a key file, or why there is none (empty file, empty first
-// line, fewer than PASSPHRASE_MIN_CHARACTERS characters).
+// The key material in the whole content of a key file, or why there is none (UTF-16, a NUL byte,
+// empty file, empty first line, a generated key of another version or length, fewer than
+// PASSPHRASE_MIN_CHARACTERS characters).
 KeyFileReading readKeyFile(std::string_view content);
 
 // The key file named by a program argument KEY_FILE_OPTION + path (the last one wins), or nothing

@@ -10,10 +10,7 @@ namespace {
 constexpr std::string_view DATAGRAM_KEY_LABEL = "zorvi datagram key";
 constexpr std::string_view CONNECTION_KEY_LABEL = "zorvi connection key";
 
-}  // namespace
-
-std::optional<RoomKey> deriveRoomKey(Crypto& crypto, std::string_view passphrase, std::uint32_t iterations) {
-  const std::string roomKey = crypto.pbkdf2HmacSha256(passphrase, ROOM_KEY_SALT, iterations, AES256_KEY_BYTES);
+std::optional<RoomKey> subkeys(Crypto& crypto, std::string_view roomKey) {
   if (roomKey.size() != AES256_KEY_BYTES) {
     return std::nullopt;
   }
@@ -23,6 +20,29 @@ std::optional<RoomKey> deriveRoomKey(Crypto& crypto, std::string_view passphrase
     return std::nullopt;
   }
   return key;
+}
+
+}  // namespace
+
+std::string roomKeySalt(std::string_view roomName) {
+  std::string salt(ROOM_KEY_SALT);
+  if (!roomName.empty()) {
+    salt.append("\n").append(roomName);
+  }
+  return salt;
+}
+
+std::optional<RoomKey> deriveRoomKey(Crypto& crypto, const KeyMaterial& material, std::uint32_t iterations) {
+  if (material.form == KeyMaterial::Form::Generated) {
+    // 256 bits from the system's generator: stretching would add nothing a guesser has to pay.
+    return subkeys(crypto, material.secret);
+  }
+  return subkeys(crypto, crypto.pbkdf2HmacSha256(material.secret, roomKeySalt(material.roomName), iterations,
+                                                 AES256_KEY_BYTES));
+}
+
+std::optional<RoomKey> deriveRoomKey(Crypto& crypto, std::string_view passphrase, std::uint32_t iterations) {
+  return deriveRoomKey(crypto, KeyMaterial{KeyMaterial::Form::Passphrase, std::string(passphrase), {}}, iterations);
 }
 
 }  // namespace zorvi

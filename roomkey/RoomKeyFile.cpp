@@ -31,10 +31,13 @@ KeyFileReading readRoomKeyFile(KeyFileSystem<Path>& files, const Path& path) {
   return readKeyFile(file.bytes);
 }
 
+}  // namespace
+
 // Wide paths are Windows paths: a folder may end in either slash, and a backslash is added.
 // Byte paths are Linux paths, with "/" alone.
 template <typename Path>
-Path besideProgram(Path folder) {
+Path keyFileBeside(const Path& programFolder) {
+  Path folder = programFolder;
   using Char = typename Path::value_type;
   constexpr Char SEPARATOR = std::is_same_v<Char, wchar_t> ? Char('\\') : Char('/');
   if (!folder.empty() && folder.back() != SEPARATOR && folder.back() != Char('/')) {
@@ -44,8 +47,6 @@ Path besideProgram(Path folder) {
   return folder;
 }
 
-}  // namespace
-
 template <typename Path>
 std::optional<RoomKeyFile<Path>> findRoomKeyFile(const std::vector<Path>& arguments, const Path& programFolder,
                                                  KeyFileSystem<Path>& files) {
@@ -53,7 +54,7 @@ std::optional<RoomKeyFile<Path>> findRoomKeyFile(const std::vector<Path>& argume
     KeyFileReading reading = readRoomKeyFile(files, *named);
     return RoomKeyFile<Path>{std::move(*named), std::move(reading)};
   }
-  Path beside = besideProgram(programFolder);
+  Path beside = keyFileBeside(programFolder);
   if (files.isMissing(beside)) {
     return std::nullopt;
   }
@@ -61,6 +62,8 @@ std::optional<RoomKeyFile<Path>> findRoomKeyFile(const std::vector<Path>& argume
   return RoomKeyFile<Path>{std::move(beside), std::move(reading)};
 }
 
+template std::wstring keyFileBeside(const std::wstring&);
+template std::string keyFileBeside(const std::string&);
 template std::optional<RoomKeyFile<std::wstring>> findRoomKeyFile(const std::vector<std::wstring>&,
                                                                   const std::wstring&, KeyFileSystem<std::wstring>&);
 template std::optional<RoomKeyFile<std::string>> findRoomKeyFile(const std::vector<std::string>&, const std::string&,

@@ -42,6 +42,11 @@ struct RoomKeyFile {
   KeyFileReading reading;  // its passphrase, or why it cannot be used (GBK)
 };
 
+// KEY_FILE_NAME in the program's folder (given with or without its trailing separator). Defined for
+// std::wstring (Windows: either slash ends a folder) and std::string (Linux) paths.
+template <typename Path>
+Path keyFileBeside(const Path& programFolder);
+
 // Nothing in an open room. `arguments`: the program's arguments after its own name;
 // `programFolder`: the program's folder, with or without its trailing separator.
 // Defined for std::wstring and std::string paths.

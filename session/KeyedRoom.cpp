@@ -6,14 +6,16 @@
 
 namespace zorvi {
 
-std::optional<RoomKey> deriveLoggedRoomKey(Crypto& crypto, std::string_view passphrase, std::string_view keyFile) {
+std::optional<RoomKey> deriveLoggedRoomKey(Crypto& crypto, const KeyMaterial& material, std::string_view keyFile) {
   const auto started = std::chrono::steady_clock::now();
-  std::optional<RoomKey> key = deriveRoomKey(crypto, passphrase);
+  std::optional<RoomKey> key = deriveRoomKey(crypto, material);
   if (key) {
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     logEvent("room key", "a keyed room (key file " + std::string(keyFile) + ", derived in " +
-                             std::to_string(took.count()) + " ms)");
+                             std::to_string(took.count()) + " ms from " +
+                             (material.form == KeyMaterial::Form::Generated ? "a generated key" : "a passphrase") +
+                             ")");
   }
   return key;
 }

@@ -17,9 +17,10 @@ namespace zorvi {
 
 inline constexpr std::string_view TEXT_KEY_NOT_DERIVED = "系统未能从密钥生成房间密钥";
 
-// The room key of a key file's passphrase, derived now (a few tenths of a second), with a log line
-// saying from which file (`keyFile`, GBK) and how long it took; nothing when the platform fails.
-std::optional<RoomKey> deriveLoggedRoomKey(Crypto& crypto, std::string_view passphrase, std::string_view keyFile);
+// The room key of a key file's material, derived now (a passphrase: under a second; a generated
+// key: at once), with a log line saying from which file (`keyFile`, GBK), from which form and how
+// long it took; nothing when the platform fails.
+std::optional<RoomKey> deriveLoggedRoomKey(Crypto& crypto, const KeyMaterial& material, std::string_view keyFile);
 
 class KeyedRoom {
  public:

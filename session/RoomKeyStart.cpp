@@ -16,7 +16,7 @@ RoomKeyStart<Path>::RoomKeyStart(Crypto& crypto, const std::optional<RoomKeyFile
   const std::string name = refusal.logName(file->path);
   std::string_view reason = file->reading.problem;
   if (reason.empty()) {
-    if (std::optional<RoomKey> key = deriveLoggedRoomKey(crypto, file->reading.passphrase, name)) {
+    if (std::optional<RoomKey> key = deriveLoggedRoomKey(crypto, file->reading.material, name)) {
       room_.emplace(crypto, std::move(*key));
       return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The room this run goes with, decided once at start from the key file found
 // (roomkey/RoomKeyFile.h): none is an open room; a usable one gives a keyed room, its key derived
-// now (a few tenths of a second); one that cannot be used, or whose key the platform fails to
+// now (under a second for a passphrase, at once for a generated key); one that cannot be used, or whose key the platform fails to
 // derive, is logged and told to the operator in the program's own way (KeyFileRefusal), and the
 // program must not start. The same for every program; `Path` is the system's path type.
 

@@ -1,6 +1,7 @@
 #include "app/agent/AgentOptions.h"
 
 #include "roomkey/KeyFile.h"
+#include "roomkey/NewRoomKey.h"
 
 namespace zorvi {
 
@@ -11,7 +12,8 @@ AgentOptions parseAgentOptions(const std::vector<std::string>& arguments) {
       options.headless = true;
     } else if (argument == "--help" || argument == "-h") {
       options.help = true;
-    } else if (!argument.starts_with(KEY_FILE_OPTION_NARROW) && options.problem.empty()) {
+    } else if (!argument.starts_with(KEY_FILE_OPTION_NARROW) && !argument.starts_with(NEW_ROOM_KEY_OPTION_NARROW) &&
+               options.problem.empty()) {
       options.problem = "unknown argument '" + argument + "'";
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
-// The agent's command line: --headless, --room-key-file=PATH (the room key, see roomkey/), --help.
+// The agent's command line: --headless, --room-key-file=PATH (the room key, see roomkey/),
+// --new-room-key=PATH (writes a new generated key there and ends), --help.
 
 #include <string>
 #include <vector>
@@ -8,9 +9,12 @@ namespace zorvi {
 
 inline constexpr char AGENT_USAGE[] =
     "usage: zorvi-agent [--headless] [--room-key-file=PATH]\n"
+    "       zorvi-agent --new-room-key=PATH\n"
     "  --headless             run without a window: the operator's text goes to the log and to a\n"
     "                         desktop notification when a session bus exists\n"
-    "  --room-key-file=PATH   the room key file (default: ZorviSync.key beside the binary, if any)\n";
+    "  --room-key-file=PATH   the room key file (default: ZorviSync.key beside the binary, if any)\n"
+    "  --new-room-key=PATH    write a new random room key to PATH (a new file, readable by its\n"
+    "                         owner only) and end\n";
 
 struct AgentOptions {
   bool headless = false;

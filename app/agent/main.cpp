@@ -2,7 +2,7 @@
 // GTK window or, with --headless, in a plain GLib main loop, until the window is closed or the
 // agent is told to stop (SIGTERM, SIGINT, SIGHUP). Exit code 0; 1 when the key file is refused, no
 // window can be opened or the network ports cannot be (another agent holds them); 2 for an unknown
-// argument.
+// argument. With --new-room-key=PATH it writes a new generated key and ends (0, or 1 when it cannot).
 
 #include <gtk/gtk.h>
 
@@ -12,6 +12,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/GbkText.h"
 #include "platform/GuiThread.h"
 #include "platform/Log.h"
+#include "roomkey/NewRoomKey.h"
 #include "roomkey/openssl/OpenSslCrypto.h"
 #include "session/HostAddresses.h"
 #include "session/RoomKeyStart.h"
@@ -164,6 +166,11 @@ int main(int argc, char* argv[]) {
   const zorvi::InstalledLog log(zorvi::FileLogOutput::openIn(zorvi::FileLogOutput::standardFolder()));
   logAgentStart(log.path(), options.headless);
   zorvi::OpenSslCrypto crypto;  // the keyed room's: made before it, gone after it
+  if (const std::optional<std::string> newKey = zorvi::newRoomKeyOption(arguments)) {
+    const int exitCode = zorvi::writeAgentNewRoomKey(crypto, *newKey, std::cout, std::cerr);
+    zorvi::logEvent("program", "ended with exit code " + std::to_string(exitCode));
+    return exitCode;
+  }
   zorvi::AgentKeyFileRefusal refusal(std::cerr);
   zorvi::RoomKeyStart roomKey(crypto, zorvi::findAgentKeyFile(arguments), refusal, "agent");
   if (roomKey.refused()) {

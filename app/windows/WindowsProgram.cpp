@@ -6,7 +6,9 @@
 
 #include "app/windows/StartLine.h"
 #include "platform/Log.h"
+#include "platform/win32/ExecutableFolder.h"
 #include "platform/win32/LastError.h"
+#include "roomkey/NewRoomKey.h"
 
 namespace zorvi {
 
@@ -29,8 +31,7 @@ WindowsProgram::WindowsProgram()
 
 int WindowsProgram::run(HINSTANCE instance, int showCommand) {
   logProgramStart(log_.path());
-  roomKey_.emplace(crypto_, findProgramKeyFile(), refusal_, "program");
-  const int exitCode = roomKey_->refused() ? 1 : runWindow(instance, showCommand);
+  const int exitCode = startAndRun(instance, showCommand);
   // Everything but the log is gone before the last line, as anything going may still record.
   parts_.reset();
   window_.reset();
@@ -38,6 +39,19 @@ int WindowsProgram::run(HINSTANCE instance, int showCommand) {
   roomKey_.reset();
   logEvent("program", "ended with exit code " + std::to_string(exitCode));
   return exitCode;
+}
+
+int WindowsProgram::startAndRun(HINSTANCE instance, int showCommand) {
+  if (const std::optional<std::wstring> newKey = newRoomKeyOption(programArguments())) {
+    return writeProgramNewRoomKey(crypto_, boxes_, *newKey);
+  }
+  const std::optional<RoomKeyFile<std::wstring>> keyFile = findProgramKeyFile();
+  // Installed with REQUIREROOMKEY=1: a machine meant to be keyed never runs open.
+  if (refusedForMissingKeyFile(keyFile, HKEY_LOCAL_MACHINE, ROOM_KEY_SETTINGS_KEY, executableFolder(), refusal_)) {
+    return 1;
+  }
+  roomKey_.emplace(crypto_, keyFile, refusal_, "program");
+  return roomKey_->refused() ? 1 : runWindow(instance, showCommand);
 }
 
 int WindowsProgram::runWindow(HINSTANCE instance, int showCommand) {

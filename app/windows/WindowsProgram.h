@@ -28,11 +28,14 @@ class WindowsProgram {
   WindowsProgram(const WindowsProgram&) = delete;
   WindowsProgram& operator=(const WindowsProgram&) = delete;
 
-  // The whole run, until the window is gone. Exit code 0; 1 when the key file is refused or the
-  // window cannot be created.
+  // The whole run, until the window is gone. Exit code 0; 1 when the key file is refused or missing
+  // where it is required, or the window cannot be created. With the new-room-key option: writes the
+  // key and ends (0; 1 when it cannot).
   int run(HINSTANCE instance, int showCommand);
 
  private:
+  // What the command line asks: a new room key, or the room key settled and then the window.
+  int startAndRun(HINSTANCE instance, int showCommand);
   int runWindow(HINSTANCE instance, int showCommand);
 
   InstalledLog<Win32LogOutput> log_;

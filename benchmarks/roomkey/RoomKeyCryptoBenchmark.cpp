@@ -1,5 +1,6 @@
-// The two costs the room key adds, with OpenSSL: the key derivation every keyed program pays
-// once at start (PBKDF2-HMAC-SHA256 at the product's iteration count), and sealing one frame of
+// The two costs the room key adds, with OpenSSL: the key derivation every program keyed by a
+// passphrase pays once at start (PBKDF2-HMAC-SHA256 at the product's iteration count, with a room's
+// salt: also what each offline guess at a passphrase costs on one core), and sealing one frame of
 // a typical input event (60 bytes of plaintext, its 4 length bytes as associated data, a counter
 // nonce), which every event pays per receiver. The same derivation through Windows CNG under
 // Wine is timed by win32/KeyDerivationTiming.
@@ -22,7 +23,8 @@ void deriveRoomKeyFromPassphrase(benchmark::State& state) {
   OpenSslCrypto crypto;
   for (auto _ : state) {
     const std::string key =
-        crypto.pbkdf2HmacSha256("correct horse battery staple", ROOM_KEY_SALT, ROOM_KEY_ITERATIONS, AES256_KEY_BYTES);
+        crypto.pbkdf2HmacSha256("correct horse battery staple", roomKeySalt("lab 3"), ROOM_KEY_ITERATIONS,
+                                AES256_KEY_BYTES);
     if (key.size() != AES256_KEY_BYTES) {
       state.SkipWithError("PBKDF2 failed");
       break;

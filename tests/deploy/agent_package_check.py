@@ -12,6 +12,7 @@ it binds nothing on the host's interfaces. Needs root for that. Exit 0 when ever
 """
 
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -102,13 +103,24 @@ def check_window(binary):
 
 
 def check_runs(binary):
-    """The binary's command line, a refused key file, and a headless run stopped by SIGTERM."""
+    """The binary's command line, a new room key, a refused key file, and a headless run stopped by
+    SIGTERM."""
     with tempfile.TemporaryDirectory(prefix="zorvi-agent-home-") as home:
         env = {"PATH": "/usr/bin:/bin:/usr/sbin:/sbin", "HOME": home, "LANG": "C.UTF-8"}
         shown = run(binary, "--help", env=env)
         check(shown.returncode == 0 and "--room-key-file=PATH" in shown.stdout, "--help prints the usage, exit 0")
         unknown = run(binary, "--bogus", env=env)
         check(unknown.returncode == 2 and "unknown argument '--bogus'" in unknown.stderr, "an unknown argument: exit 2")
+
+        new_key = Path(home) / "new.key"
+        made = run(binary, f"--new-room-key={new_key}", env=env)
+        check(made.returncode == 0 and new_key.is_file() and new_key.stat().st_mode & 0o777 == 0o600 and
+              re.fullmatch(rb"zorvi-room-key-1:[0-9a-f]{64}\r\n", new_key.read_bytes()) is not None,
+              f"--new-room-key: exit 0, a generated key, mode 0600 ({made.returncode}, {made.stderr.strip()!r})")
+        written = new_key.read_bytes()
+        again = run(binary, f"--new-room-key={new_key}", env=env)
+        check(again.returncode == 1 and "no new room key written" in again.stderr and new_key.read_bytes() == written,
+              f"--new-room-key on an existing file: exit 1, the file kept ({again.stderr.strip()!r})")
 
         short_key = Path(home) / "short.key"
         short_key.write_bytes(b"too short\r\n")

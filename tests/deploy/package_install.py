@@ -1,6 +1,7 @@
 """The installer package under Wine, in a fresh prefix, as an administrator deploys it silently:
-install, uninstall, install with a room key and the logon task, upgrade to a newer build, a refused
-downgrade, uninstall of everything, and installs that must fail and leave nothing behind.
+install, uninstall, install with a room key, its requirement and the logon task, upgrade to a newer
+build, a refused downgrade, uninstall of everything, and installs that must fail and leave nothing
+behind.
 
 Wine's netsh and icacls accept any arguments and do nothing, and its schtasks creates no task
 without an XML definition: stand-ins in their place record each command line, so the test reads
@@ -65,10 +66,11 @@ class Machine:
             "Zorvi Sync\\ZorviSync.exe"
         for tool in RECORDED_TOOLS:
             shutil.copyfile(recorder, self.tools / f"{tool}.exe")
-        if not (self.tools / "cmd.exe").exists():
-            # A prefix made where no 32-bit code runs has an empty 32-bit system folder: a 32-bit
-            # package's key actions then run Wine's 64-bit cmd from there.
-            shutil.copyfile(windows / "system32/cmd.exe", self.tools / "cmd.exe")
+        for tool in ("cmd.exe", "reg.exe"):
+            if not (self.tools / tool).exists():
+                # A prefix made where no 32-bit code runs has an empty 32-bit system folder: a 32-bit
+                # package's key actions then run Wine's 64-bit tools from there.
+                shutil.copyfile(windows / "system32" / tool, self.tools / tool)
         self.seen_calls = {tool: 0 for tool in RECORDED_TOOLS}
         self.step_calls = []  # what the tools were asked since the last report
         # One wineserver for the whole test, so that each of the many short Wine processes starts
@@ -121,6 +123,16 @@ class Machine:
                     found.append(("Zorvi Sync", values.get("DisplayVersion"), values.get("Publisher")))
         return found
 
+    def key_required(self):
+        """The installer's RequireRoomKey value, where the program reads it (the 32-bit view), or None."""
+        text = self.wine("reg", "query", r"HKLM\Software\Zorvi\Zorvi Sync", "/v", "RequireRoomKey",
+                         "/reg:32").stdout.decode("utf-8", "replace")
+        for line in text.splitlines():
+            fields = line.split()
+            if fields[:2] == ["RequireRoomKey", "REG_DWORD"]:
+                return int(fields[2], 16)
+        return None
+
     def shortcuts(self):
         return sorted((self.prefix / "drive_c").rglob("Zorvi Sync.lnk"))
 
@@ -128,8 +140,10 @@ class Machine:
         return sorted(p.name for p in self.folder.iterdir()) if self.folder.exists() else None
 
     def left_behind(self):
-        """Everything of the product on the machine: the folder, shortcuts, uninstall entries."""
-        return {"folder": self.files(), "shortcuts": self.shortcuts(), "entries": self.entries()}
+        """Everything of the product on the machine: the folder, shortcuts, uninstall entries and the
+        key's requirement."""
+        return {"folder": self.files(), "shortcuts": self.shortcuts(), "entries": self.entries(),
+                "key required": self.key_required()}
 
     def describe(self):
         state = self.left_behind()
@@ -158,12 +172,16 @@ class Calls:
         self.task_create = (f'{tools}schtasks.exe /Create /F /TN "Zorvi Sync" /TR "\\"{exe}\\"" /SC ONLOGON '
                             '/RL HIGHEST /RU "BUILTIN\\Users"')
         self.task_delete = f'{tools}schtasks.exe /Delete /F /TN "Zorvi Sync"'
-        self.key_acl = f'"{tools}icacls.exe" "{key}" /inheritance:r /grant:r *S-1-5-32-544:F *S-1-5-18:F'
+        staging = key.replace("ZorviSync.key", "RoomKey.new")
+        # The staging folder is closed before the key is copied into it, then the key on its own.
+        self.key_acl = [f'"{tools}icacls.exe" "{staging}" /inheritance:r /grant:r "*S-1-5-32-544:(OI)(CI)F" '
+                        '"*S-1-5-18:(OI)(CI)F"',
+                        f'"{tools}icacls.exe" "{key}" /inheritance:r /grant:r *S-1-5-32-544:F *S-1-5-18:F']
 
     def install(self, keyed):
         if not keyed:
             return {"netsh": self.firewall}
-        return {"netsh": self.firewall, "schtasks": [self.task_create], "icacls": [self.key_acl]}
+        return {"netsh": self.firewall, "schtasks": [self.task_create], "icacls": self.key_acl}
 
     def uninstall(self):
         return {"netsh": [self.rules_delete], "schtasks": [self.task_delete]}
@@ -192,7 +210,8 @@ def check_installed(machine, exe, version, when):
 
 def check_nothing_left(machine, when):
     state = machine.left_behind()
-    check(state == {"folder": None, "shortcuts": [], "entries": []}, f"{when}: left behind {state}")
+    check(state == {"folder": None, "shortcuts": [], "entries": [], "key required": None},
+          f"{when}: left behind {state}")
 
 
 class Deployment:
@@ -213,6 +232,7 @@ class Deployment:
         check(machine.msiexec("/i", windows_path(self.package), "/qn") == 0, "plain install failed")
         check_installed(machine, self.exe, version, "plain install")
         check(not self.installed_key.exists(), "plain install: a key file appeared")
+        check(machine.key_required() is None, "plain install: a key file is required")
         check_calls(machine, self.calls.install(keyed=False), "plain install")
         self.report("msiexec /i ZorviSync.msi /qn: installed")
 
@@ -223,13 +243,18 @@ class Deployment:
 
     def keyed_install(self, version):
         machine = self.machine
-        check(machine.msiexec("/i", windows_path(self.package), "/qn", "AUTOSTART=1", self.key_option) == 0,
-              "install with the key and autostart failed")
+        check(machine.msiexec("/i", windows_path(self.package), "/qn", "AUTOSTART=1", "REQUIREROOMKEY=1",
+                              self.key_option) == 0,
+              "install with the key, its requirement and autostart failed")
         check_installed(machine, self.exe, version, "keyed install")
         check(self.installed_key.exists() and self.installed_key.read_bytes() == ROOM_KEY,
               "keyed install: the key was not copied")
+        check(machine.files() == ["ZorviSync.exe", "ZorviSync.key"],
+              f"keyed install: the folder holds {machine.files()} (the staging folder must go)")
+        check(machine.key_required() == 1, f"keyed install: RequireRoomKey is {machine.key_required()}")
         check_calls(machine, self.calls.install(keyed=True), "keyed install")
-        self.report("msiexec /i ZorviSync.msi /qn AUTOSTART=1 ROOMKEYFILE=...: installed with the key")
+        self.report("msiexec /i ZorviSync.msi /qn AUTOSTART=1 REQUIREROOMKEY=1 ROOMKEYFILE=...: installed with "
+                    "the key, required")
 
     def upgrade_and_refused_downgrade(self, newer_version):
         # The newer build replaces the installed one and keeps what the administrator set up. Windows
@@ -238,16 +263,18 @@ class Deployment:
         # removes them first. Given again, as the README's upgrade line does, the properties put
         # them back.
         machine = self.machine
-        check(machine.msiexec("/i", windows_path(self.newer), "/qn", "AUTOSTART=1", self.key_option) == 0,
+        check(machine.msiexec("/i", windows_path(self.newer), "/qn", "AUTOSTART=1", "REQUIREROOMKEY=1",
+                              self.key_option) == 0,
               "upgrade failed")
         check_installed(machine, self.exe, newer_version, "upgrade")
         check(self.installed_key.exists() and self.installed_key.read_bytes() == ROOM_KEY, "upgrade: the key was lost")
+        check(machine.key_required() == 1, f"upgrade: RequireRoomKey is {machine.key_required()}")
         installs, old_build_removals = self.calls.install(keyed=True), self.calls.uninstall()
         for tool in RECORDED_TOOLS:
             got = machine.new_calls(tool)
             tail, head = installs.get(tool, []), old_build_removals.get(tool, [])
             check(got in (tail, head + tail), f"upgrade: {tool} ran {got}, not {tail} (nor {head} before it)")
-        self.report(f"msiexec /i {Path(self.newer).name} /qn AUTOSTART=1 ROOMKEYFILE=...: upgraded in place "
+        self.report(f"msiexec /i {Path(self.newer).name} /qn AUTOSTART=1 REQUIREROOMKEY=1 ROOMKEYFILE=...: upgraded in place "
                     f"to {newer_version}")
 
         check(machine.msiexec("/i", windows_path(self.package), "/qn") != 0, "the older package installed over the newer")
@@ -266,7 +293,7 @@ class Deployment:
         check_nothing_left(machine, "uninstall of the upgrade")
         check(not machine.log_folder.exists(), f"uninstall of the upgrade: {machine.log_folder} left behind")
         check_calls(machine, self.calls.uninstall(), "uninstall of the upgrade")
-        self.report("msiexec /x ... /qn: program, key, logs, shortcut and entry removed")
+        self.report("msiexec /x ... /qn: program, key, its requirement, logs, shortcut and entry removed")
 
     def refused_keys(self):
         # A key that cannot be copied, or closed to users, fails the install and leaves nothing.
@@ -274,7 +301,8 @@ class Deployment:
         check(machine.msiexec("/i", windows_path(self.package), "/qn", self.missing_key_option) != 0,
               "install with a missing key succeeded")
         check_nothing_left(machine, "install with a missing key")
-        check_calls(machine, {}, "install with a missing key")
+        # The staging folder was closed before the copy failed; nothing else ran.
+        check_calls(machine, {"icacls": self.calls.key_acl[:1]}, "install with a missing key")
         calls = machine.tools / "icacls.calls"
         calls.unlink()
         calls.mkdir()  # the stand-in cannot record, so it fails as icacls does on a refused change

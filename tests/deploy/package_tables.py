@@ -47,21 +47,36 @@ def expected_actions(tools):
     rule = ('advfirewall firewall add rule name="Zorvi Sync" dir=in action=allow program="[#ZorviSync.exe]" '
             'protocol={} localport={} remoteip=localsubnet profile=any enable=yes')
     key = "[INSTALLDIR]ZorviSync.key"
+    staging = "[INSTALLDIR]RoomKey.new"
+    icacls = f'"[{tools}]icacls.exe"'
+    settings = '"HKLM\\Software\\Zorvi\\Zorvi Sync"'
     # (action, type, source, target, condition)
     return [
         ("LocateNetsh", SET_PROPERTY | NO_IMPERSONATE, "ZORVI_NETSH", f"[{tools}]netsh.exe", ""),
         ("LocateSchtasks", SET_PROPERTY | NO_IMPERSONATE, "ZORVI_SCHTASKS", f"[{tools}]schtasks.exe", ""),
         ("LocateCmd", SET_PROPERTY | NO_IMPERSONATE, "ZORVI_CMD", f"[{tools}]cmd.exe", ""),
+        ("LocateReg", SET_PROPERTY | NO_IMPERSONATE, "ZORVI_REG", f"[{tools}]reg.exe", ""),
         ("FirewallRulesRemove", exe | IGNORE_EXIT_CODE, "ZORVI_NETSH",
          'advfirewall firewall delete rule name="Zorvi Sync"', uninstall),
         ("AutoStartTaskRemove", exe | IGNORE_EXIT_CODE, "ZORVI_SCHTASKS", '/Delete /F /TN "Zorvi Sync"', uninstall),
         ("RoomKeyAndLogsRemove", exe | IGNORE_EXIT_CODE, "ZORVI_CMD",
          f'/c del /f /q "{key}" "[INSTALLDIR]ZorviSync.log" "[INSTALLDIR]ZorviSync.1.log" '
          f'"{LOGS}\\ZorviSync.log" "{LOGS}\\ZorviSync.1.log" & rmdir "{LOGS}"', uninstall),
+        ("RoomKeyRequirementRemove", exe | IGNORE_EXIT_CODE, "ZORVI_REG", f"delete {settings} /f /reg:32",
+         f'({uninstall}) OR (REQUIREROOMKEY="0" AND {install})'),
+        # The key is only ever in a file closed from its creation: copied into a folder closed
+        # first, whose entries it inherits, then moved beside the program and closed on its own.
         ("RoomKeyInstall", exe, "ZORVI_CMD",
-         f'/c copy /y "[ROOMKEYFILE]" "{key}" & if errorlevel 1 (exit 1) else ("[{tools}]icacls.exe" "{key}" '
-         f'/inheritance:r /grant:r *S-1-5-32-544:F *S-1-5-18:F & if errorlevel 1 (del /f /q "{key}" & exit 1))',
+         f'/c (if exist "{staging}" rmdir /s /q "{staging}") & mkdir "{staging}" & if errorlevel 1 (exit 1) else '
+         f'({icacls} "{staging}" /inheritance:r /grant:r "*S-1-5-32-544:(OI)(CI)F" "*S-1-5-18:(OI)(CI)F" & '
+         f'if errorlevel 1 (rmdir /s /q "{staging}" & exit 1) else '
+         f'(copy /y "[ROOMKEYFILE]" "{staging}\\ZorviSync.key" & if errorlevel 1 (rmdir /s /q "{staging}" & exit 1) else '
+         f'(move /y "{staging}\\ZorviSync.key" "{key}" & if errorlevel 1 (rmdir /s /q "{staging}" & exit 1) else '
+         f'({icacls} "{key}" /inheritance:r /grant:r *S-1-5-32-544:F *S-1-5-18:F & '
+         f'if errorlevel 1 (del /f /q "{key}" & rmdir /s /q "{staging}" & exit 1) else (rmdir /s /q "{staging}")))))',
          f"ROOMKEYFILE AND {install}"),
+        ("RoomKeyRequire", exe, "ZORVI_REG",
+         f"add {settings} /v RequireRoomKey /t REG_DWORD /d 1 /f /reg:32", f'REQUIREROOMKEY="1" AND {install}'),
         ("AutoStartTaskCreate", exe, "ZORVI_SCHTASKS",
          '/Create /F /TN "Zorvi Sync" /TR "\\"[#ZorviSync.exe]\\"" /SC ONLOGON /RL HIGHEST /RU "BUILTIN\\Users"',
          f'AUTOSTART="1" AND {install}'),
@@ -79,6 +94,7 @@ def check_product(package, version, arch):
                         "ARPNOMODIFY": "1", "ProductLanguage": "2052"}.items():
         check(properties.get(name) == value, f"property {name} is {properties.get(name)!r}, not {value!r}")
     check("ROOMKEYFILE" not in properties, "ROOMKEYFILE has a default: every install would copy a key")
+    check("REQUIREROOMKEY" not in properties, "REQUIREROOMKEY has a default: it would be set or lifted at every install")
     summary = msiinfo("suminfo", package)
     platform = "Intel" if arch == "x86" else "x64"
     check(f"Template: {platform};" in summary, f"the package is not for {platform}: {summary}")
@@ -137,10 +153,11 @@ def check_actions(package, arch):
     # Paths are found before the script is written; the old build goes before anything is installed;
     # the uninstall's actions run while the files are still there; the install's after they are, and
     # those that can fail the install before those that cannot.
-    order = ["LocateNetsh", "LocateSchtasks", "LocateCmd", "InstallInitialize", "RemoveExistingProducts",
-             "ProcessComponents", "FirewallRulesRemove", "AutoStartTaskRemove", "RoomKeyAndLogsRemove",
-             "RemoveFiles", "InstallFiles", "RoomKeyInstall", "AutoStartTaskCreate", "FirewallRulesReplace",
-             "FirewallAllowTcp", "FirewallAllowUdp", "InstallFinalize"]
+    order = ["LocateNetsh", "LocateSchtasks", "LocateCmd", "LocateReg", "InstallInitialize",
+             "RemoveExistingProducts", "ProcessComponents", "FirewallRulesRemove", "AutoStartTaskRemove",
+             "RoomKeyAndLogsRemove", "RoomKeyRequirementRemove", "RemoveFiles", "InstallFiles", "RoomKeyInstall",
+             "RoomKeyRequire", "AutoStartTaskCreate", "FirewallRulesReplace", "FirewallAllowTcp",
+             "FirewallAllowUdp", "InstallFinalize"]
     places = [at(name) for name in order]
     check(-1 not in places and places == sorted(places), f"sequence: {list(zip(order, places))}")
 

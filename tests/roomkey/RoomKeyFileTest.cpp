@@ -51,7 +51,7 @@ void expectFoundBeside(const BesideCase<Path>& entry) {
   const std::optional<RoomKeyFile<Path>> file = findRoomKeyFile({}, entry.folder, files);
   ASSERT_TRUE(file.has_value()) << entry.name;
   EXPECT_TRUE(file->path == entry.path) << entry.name;
-  EXPECT_EQ(file->reading.passphrase, PASSPHRASE) << entry.name;
+  EXPECT_EQ(file->reading.material.secret, PASSPHRASE) << entry.name;
   EXPECT_EQ(files.limits, std::vector<std::size_t>{64 * 1024}) << entry.name;
 }
 
@@ -115,7 +115,7 @@ TEST(RoomKeyFile, ANamedFileWinsNothingIsAnOpenRoomAndAFileThereButUnusableIsRef
     ASSERT_EQ(file.has_value(), entry.path.has_value()) << entry.name;
     if (file) {
       EXPECT_EQ(file->path, *entry.path) << entry.name;
-      EXPECT_EQ(file->reading.passphrase, entry.passphrase) << entry.name;
+      EXPECT_EQ(file->reading.material.secret, entry.passphrase) << entry.name;
       EXPECT_EQ(file->reading.problem, entry.problem) << entry.name;
     }
   }

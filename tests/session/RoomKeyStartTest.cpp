@@ -65,8 +65,9 @@ TEST_F(RoomKeyStartTest, AFileThatCannotBeUsedIsLoggedAndToldAndTheProgramDoesNo
     std::string reason;
   };
   const Case cases[] = {
-      {"unusable", {"", "文件是空的"}, "agent", "文件是空的"},
-      {"key not derived", {std::string(PASSPHRASE), ""}, "program", std::string(TEXT_KEY_NOT_DERIVED)},
+      {"unusable", {{}, "文件是空的"}, "agent", "文件是空的"},
+      {"key not derived", {{KeyMaterial::Form::Passphrase, std::string(PASSPHRASE), {}}, ""}, "program",
+       std::string(TEXT_KEY_NOT_DERIVED)},
   };
   test::BrokenCrypto crypto(test::BrokenPrimitive::Pbkdf2);  // no passphrase gives a key
   for (const Case& entry : cases) {
@@ -84,20 +85,34 @@ TEST_F(RoomKeyStartTest, AFileThatCannotBeUsedIsLoggedAndToldAndTheProgramDoesNo
   }
 }
 
-TEST_F(RoomKeyStartTest, AUsableFileGivesTheRoomItsPassphrasesKey) {
+TEST_F(RoomKeyStartTest, AUsableFileGivesTheRoomItsMaterialsKey) {
+  struct Case {
+    const char* name;
+    KeyMaterial material;
+    std::string_view form;
+  };
+  const Case cases[] = {
+      {"a passphrase naming its room", {KeyMaterial::Form::Passphrase, std::string(PASSPHRASE), "lab 3"},
+       " from a passphrase)"},
+      {"a generated key", {KeyMaterial::Form::Generated, std::string(32, '\x5A'), {}}, " from a generated key)"},
+  };
   OpenSslCrypto crypto;
-  RoomKeyStart<std::string> start(crypto, RoomKeyFile<std::string>{KEY_FILE, {std::string(PASSPHRASE), ""}}, refusal,
-                                  "agent");
-  EXPECT_FALSE(start.refused());
-  ASSERT_NE(start.keyedRoom(), nullptr);
-  const std::optional<RoomKey> expected = deriveRoomKey(crypto, PASSPHRASE);
-  ASSERT_TRUE(expected.has_value());
-  EXPECT_EQ(start.keyedRoom()->key().datagramKey, expected->datagramKey);
-  EXPECT_EQ(start.keyedRoom()->key().connectionKey, expected->connectionKey);
-  EXPECT_EQ(&start.keyedRoom()->crypto(), &crypto);
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_TRUE(log.lines[0].starts_with("room key: a keyed room (key file <" + KEY_FILE + ">, derived in "))
-      << log.lines[0];
+  for (const Case& entry : cases) {
+    log.lines.clear();
+    RoomKeyStart<std::string> start(crypto, RoomKeyFile<std::string>{KEY_FILE, {entry.material, ""}}, refusal,
+                                    "agent");
+    EXPECT_FALSE(start.refused()) << entry.name;
+    ASSERT_NE(start.keyedRoom(), nullptr) << entry.name;
+    const std::optional<RoomKey> expected = deriveRoomKey(crypto, entry.material);
+    ASSERT_TRUE(expected.has_value()) << entry.name;
+    EXPECT_EQ(start.keyedRoom()->key().datagramKey, expected->datagramKey) << entry.name;
+    EXPECT_EQ(start.keyedRoom()->key().connectionKey, expected->connectionKey) << entry.name;
+    EXPECT_EQ(&start.keyedRoom()->crypto(), &crypto) << entry.name;
+    ASSERT_EQ(log.lines.size(), 1u) << entry.name;
+    EXPECT_TRUE(log.lines[0].starts_with("room key: a keyed room (key file <" + KEY_FILE + ">, derived in "))
+        << log.lines[0];
+    EXPECT_TRUE(log.lines[0].ends_with(entry.form)) << log.lines[0];
+  }
   EXPECT_TRUE(refusal.told.empty());
 }
 

@@ -47,7 +47,7 @@ int main() {
   for (int run = 0; run < RUNS; ++run) {
     const double cpuStart = threadCpuMilliseconds();
     const auto start = std::chrono::steady_clock::now();
-    const std::string key = crypto.pbkdf2HmacSha256("correct horse battery staple", zorvi::ROOM_KEY_SALT,
+    const std::string key = crypto.pbkdf2HmacSha256("correct horse battery staple", zorvi::roomKeySalt("lab 3"),
                                                     zorvi::ROOM_KEY_ITERATIONS, zorvi::AES256_KEY_BYTES);
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     const double cpu = threadCpuMilliseconds() - cpuStart;

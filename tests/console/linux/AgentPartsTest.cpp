@@ -36,6 +36,7 @@ TEST(AgentOptions, KnownArgumentsAreReadAndTheFirstUnknownOneIsNamed) {
       {{"--headless"}, true, false, ""},
       {{"--room-key-file=/etc/zorvi/lab.key", "--headless"}, true, false, ""},
       {{"--room-key-file="}, false, false, ""},  // refused later by the key file lookup, not here
+      {{"--new-room-key=/etc/zorvi/lab.key"}, false, false, ""},
       {{"--help"}, false, true, ""},
       {{"-h", "--bogus"}, false, true, "unknown argument '--bogus'"},
       {{"--headles", "--x"}, false, false, "unknown argument '--headles'"},

@@ -54,7 +54,7 @@ TEST_F(LinuxRoomKeyFileTest, TheFileBesideTheBinaryGivesItsFirstLine) {
   const auto file = find({});
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->path, path);
-  EXPECT_EQ(file->reading.passphrase, PASSPHRASE);
+  EXPECT_EQ(file->reading.material.secret, PASSPHRASE);
   EXPECT_EQ(file->reading.problem, "");
 }
 
@@ -64,7 +64,7 @@ TEST_F(LinuxRoomKeyFileTest, TheNamedFileWinsAndAFileThatCannotBeUsedIsRefusedWi
   const auto chosen = find({"--room-key-file=" + named});
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(chosen->path, named);
-  EXPECT_EQ(chosen->reading.passphrase, PASSPHRASE);
+  EXPECT_EQ(chosen->reading.material.secret, PASSPHRASE);
 
   struct RefusedCase {
     const char* name;
@@ -82,7 +82,7 @@ TEST_F(LinuxRoomKeyFileTest, TheNamedFileWinsAndAFileThatCannotBeUsedIsRefusedWi
     const auto file = find({"--room-key-file=" + entry.path});
     ASSERT_TRUE(file.has_value()) << entry.name;
     EXPECT_EQ(file->path, entry.path) << entry.name;
-    EXPECT_EQ(file->reading.passphrase, "") << entry.name;
+    EXPECT_EQ(file->reading.material.secret, "") << entry.name;
     EXPECT_TRUE(file->reading.problem.starts_with(entry.problemStart)) << entry.name << ": " << file->reading.problem;
   }
 }

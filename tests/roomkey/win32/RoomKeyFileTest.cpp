@@ -53,7 +53,7 @@ TEST_F(RoomKeyFileTest, TheFileBesideTheProgramGivesItsFirstLine) {
   const std::optional<RoomKeyFile<std::wstring>> file = find({});
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(fs::path(file->path), fs::path(path));
-  EXPECT_EQ(file->reading.passphrase, PASSPHRASE);
+  EXPECT_EQ(file->reading.material.secret, PASSPHRASE);
   EXPECT_EQ(file->reading.problem, "");
 }
 
@@ -63,7 +63,7 @@ TEST_F(RoomKeyFileTest, TheFileNamedOnTheCommandLineWinsOverTheOneBesideTheProgr
   const std::optional<RoomKeyFile<std::wstring>> file = find({L"--room-key-file=" + named});
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->path, named);
-  EXPECT_EQ(file->reading.passphrase, PASSPHRASE);
+  EXPECT_EQ(file->reading.material.secret, PASSPHRASE);
 }
 
 TEST_F(RoomKeyFileTest, AFileThatIsThereOrNamedButUnusableIsRefusedWithTheReason) {
@@ -85,7 +85,7 @@ TEST_F(RoomKeyFileTest, AFileThatIsThereOrNamedButUnusableIsRefusedWithTheReason
   for (const Case& entry : cases) {
     const std::optional<RoomKeyFile<std::wstring>> file = find({entry.argument});
     ASSERT_TRUE(file.has_value()) << entry.name << ": a named file is never an open room";
-    EXPECT_EQ(file->reading.passphrase, "") << entry.name;
+    EXPECT_EQ(file->reading.material.secret, "") << entry.name;
     EXPECT_EQ(file->reading.problem, entry.problem) << entry.name;
   }
 }
