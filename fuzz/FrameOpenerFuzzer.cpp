@@ -85,7 +85,8 @@ bool sealedUnderTheKey(std::string_view stream, std::string_view text) {
       return false;
     }
     // The text lengths that pad to it: FRAME_PADDING of them at most.
-    const std::size_t shortest = std::max<std::size_t>(1, padded + 1 - FRAME_PADDING - FRAME_TEXT_LENGTH_BYTES);
+    const std::size_t smaller = padded - FRAME_PADDING;  // the padded size below
+    const std::size_t shortest = smaller > FRAME_TEXT_LENGTH_BYTES ? smaller - FRAME_TEXT_LENGTH_BYTES + 1 : 1;
     const std::size_t longest = std::min(padded - FRAME_TEXT_LENGTH_BYTES, text.size());
     if (shortest > longest) {
       return false;
