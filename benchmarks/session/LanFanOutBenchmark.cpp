@@ -8,7 +8,9 @@
 // share one, so at N = 100 it does the reading of a hundred machines.
 //
 // Every case runs in an open room and in a keyed one (handshake, then AES-256-GCM frames through
-// OpenSSL), one after the other in the same run, so that the two differ only in the room key.
+// OpenSSL), one after the other in the same run, so that the two differ only in the room key. In
+// the keyed room each event is padded, as an input event is, to a frame of 512 bytes of text (532
+// on the wire against 300 in the open room; roomkey/Frames.h).
 
 #include <algorithm>
 #include <atomic>
