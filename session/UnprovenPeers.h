@@ -1,9 +1,10 @@
 #pragma once
 // How many accepted connections of a keyed room are still to prove the room key, by the peer's
 // address. Until its proof a connection costs the listener a socket, a hello and a handshake, and
-// anyone on the LAN can open them; so there are places for a few per address and a few dozen in
-// all, and a connection that finds none is closed at once, before anything is made for it. A place
-// is held by a Slot, from admission until the connection proves the key or ends.
+// anyone on the LAN can open them; so there are places for a few per address and for a few more
+// than a room's machines in all, and a connection that finds none is closed at once, before
+// anything is made for it. A place is held by a Slot, from admission until the connection proves
+// the key or ends.
 // Network thread only.
 
 #include <cstddef>
@@ -14,7 +15,9 @@
 namespace zorvi {
 
 inline constexpr std::size_t UNPROVEN_PER_ADDRESS = 4;
-inline constexpr std::size_t UNPROVEN_IN_ALL = 32;
+// More than a whole room: every machine of a room of 100 answers a scan, or opens its picture
+// connection, at the same moment, and none of them may find the places taken by the others.
+inline constexpr std::size_t UNPROVEN_IN_ALL = 128;
 
 class UnprovenPeers {
  public:

@@ -1,5 +1,5 @@
 // A host on the LAN that floods a keyed listener with connections and never proves the key: the
-// listener keeps only a few of them from one address, and a few dozen in all, sends no hello to the
+// listener keeps only a few of them from one address, and a bounded number in all, sends no hello to the
 // rest, counts every one of them, writes a bounded number of log lines, and still takes in a
 // machine that holds the key. Real endpoints on loopback; every wait is bounded.
 
@@ -227,7 +227,7 @@ TEST_P(PeerFloodTest, OnlyAFewUnprovenConnectionsAreKeptAndEveryOneIsCounted) {
 INSTANTIATE_TEST_SUITE_P(
     Floods, PeerFloodTest,
     ::testing::Values(FloodCase{"one host", 4000, 1, UNPROVEN_PER_ADDRESS},
-                      FloodCase{"sixteen addresses", 800, 16, UNPROVEN_IN_ALL}),
+                      FloodCase{"forty addresses", 2000, 40, UNPROVEN_IN_ALL}),
     [](const ::testing::TestParamInfo<FloodCase>& flood) {
       std::string name = flood.param.name;
       std::replace(name.begin(), name.end(), ' ', '_');

@@ -1,4 +1,4 @@
-// The places for connections still to prove the room key: a few per address, a few dozen in all,
+// The places for connections still to prove the room key: a few per address, a bounded number in all,
 // each given back exactly once.
 
 #include "session/UnprovenPeers.h"
@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint32_t ADDRESS = 0x0A4D010D;  // 10.77.1.13
 
-TEST(UnprovenPeers, AnAddressGetsAFewPlacesAndTheRoomAFewDozen) {
+TEST(UnprovenPeers, AnAddressGetsAFewPlacesAndAllOfThemABoundedNumber) {
   UnprovenPeers peers;
   std::vector<UnprovenPeers::Slot> held;
   for (std::size_t index = 0; index < UNPROVEN_PER_ADDRESS; ++index) {
