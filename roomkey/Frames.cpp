@@ -7,7 +7,7 @@
 namespace zorvi {
 namespace {
 
-std::string bigEndian(std::size_t value, std::size_t bytes) {
+std::string bigEndian(std::uint64_t value, std::size_t bytes) {
   std::string text(bytes, '\0');
   for (std::size_t index = 0; index < bytes; ++index) {
     text[bytes - 1 - index] = static_cast<char>((value >> (8 * index)) & 0xFF);
@@ -24,7 +24,9 @@ std::size_t readBigEndian(std::string_view text, std::size_t bytes) {
 }
 
 // Four zero bytes, then the frame's count in its direction, big-endian.
-std::string frameNonce(std::uint64_t count) { return std::string(GCM_NONCE_BYTES - sizeof count, '\0') + bigEndian(count, sizeof count); }
+std::string frameNonce(std::uint64_t count) {
+  return std::string(GCM_NONCE_BYTES - sizeof count, '\0') + bigEndian(count, sizeof count);
+}
 
 std::string padded(std::string_view text) {
   std::string plaintext = bigEndian(text.size(), FRAME_TEXT_LENGTH_BYTES);
