@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/FuzzSupport.h"
 #include "roomkey/Frames.h"
@@ -62,23 +64,47 @@ std::size_t lengthAt(std::string_view stream) {
 }
 
 // Re-seals the text handed on, frame by frame as the stream's lengths cut it, and finds exactly the
-// stream's bytes: each frame came from a sealer holding the key.
+// stream's bytes: each frame came from a sealer holding the key. A frame's length in clear gives its
+// padded size only, so every text length that pads to it is tried, each by a sealer of its own that
+// has sealed as many frames as came before (the one that matches is the only one that can).
 bool sealedUnderTheKey(std::string_view stream, std::string_view text) {
-  FrameSealer sealer(crypto, FUZZ_FRAME_KEY);
+  if (text.empty()) {
+    return true;
+  }
+  std::vector<FrameSealer> sealers;
+  sealers.reserve(FRAME_PADDING);
+  for (std::size_t index = 0; index < FRAME_PADDING; ++index) {
+    sealers.emplace_back(crypto, FUZZ_FRAME_KEY);
+  }
   while (!text.empty()) {
     if (stream.size() < FRAME_LENGTH_BYTES) {
       return false;
     }
-    const std::size_t length = lengthAt(stream);
-    if (length == 0 || length > text.size()) {
+    const std::size_t padded = lengthAt(stream);
+    if (padded < FRAME_PADDING || padded > MAX_FRAME_PLAINTEXT || padded % FRAME_PADDING != 0) {
       return false;
     }
-    const std::string frame = sealer.seal(text.substr(0, length));
-    if (frame.empty() || stream.substr(0, frame.size()) != frame) {
+    // The text lengths that pad to it: FRAME_PADDING of them at most.
+    const std::size_t smaller = padded - FRAME_PADDING;  // the padded size below
+    const std::size_t shortest = smaller > FRAME_TEXT_LENGTH_BYTES ? smaller - FRAME_TEXT_LENGTH_BYTES + 1 : 1;
+    const std::size_t longest = std::min(padded - FRAME_TEXT_LENGTH_BYTES, text.size());
+    if (shortest > longest) {
       return false;
     }
-    stream.remove_prefix(frame.size());
-    text.remove_prefix(length);
+    std::optional<std::size_t> matching;
+    for (std::size_t index = 0; index < sealers.size(); ++index) {
+      // Every sealer seals one frame here, so that all stay at the same count.
+      const std::size_t length = std::min(shortest + index, longest);
+      const std::string frame = sealers[index].seal(text.substr(0, length));
+      if (!matching && !frame.empty() && stream.substr(0, frame.size()) == frame) {
+        matching = length;
+      }
+    }
+    if (!matching) {
+      return false;
+    }
+    stream.remove_prefix(FRAME_LENGTH_BYTES + padded + GCM_TAG_BYTES);
+    text.remove_prefix(*matching);
   }
   return true;
 }

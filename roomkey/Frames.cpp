@@ -1,34 +1,52 @@
 #include "roomkey/Frames.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace zorvi {
 namespace {
 
-std::string lengthBytes(std::size_t length) {
-  std::string bytes(FRAME_LENGTH_BYTES, '\0');
-  for (std::size_t index = 0; index < FRAME_LENGTH_BYTES; ++index) {
-    bytes[FRAME_LENGTH_BYTES - 1 - index] = static_cast<char>((length >> (8 * index)) & 0xFF);
+std::string bigEndian(std::uint64_t value, std::size_t bytes) {
+  std::string text(bytes, '\0');
+  for (std::size_t index = 0; index < bytes; ++index) {
+    text[bytes - 1 - index] = static_cast<char>((value >> (8 * index)) & 0xFF);
   }
-  return bytes;
+  return text;
 }
 
-std::size_t lengthOf(std::string_view bytes) {
-  std::size_t length = 0;
-  for (std::size_t index = 0; index < FRAME_LENGTH_BYTES; ++index) {
-    length = length << 8 | static_cast<unsigned char>(bytes[index]);
+std::size_t readBigEndian(std::string_view text, std::size_t bytes) {
+  std::size_t value = 0;
+  for (std::size_t index = 0; index < bytes; ++index) {
+    value = value << 8 | static_cast<unsigned char>(text[index]);
   }
-  return length;
+  return value;
 }
 
 // Four zero bytes, then the frame's count in its direction, big-endian.
 std::string frameNonce(std::uint64_t count) {
-  std::string nonce(GCM_NONCE_BYTES, '\0');
-  for (std::size_t index = 0; index < sizeof count; ++index) {
-    nonce[GCM_NONCE_BYTES - 1 - index] = static_cast<char>((count >> (8 * index)) & 0xFF);
+  return std::string(GCM_NONCE_BYTES - sizeof count, '\0') + bigEndian(count, sizeof count);
+}
+
+std::string padded(std::string_view text) {
+  std::string plaintext = bigEndian(text.size(), FRAME_TEXT_LENGTH_BYTES);
+  plaintext.append(text);
+  plaintext.resize(paddedSize(text.size()), '\0');
+  return plaintext;
+}
+
+// The text of an opened frame's padded text, or nothing when its length or padding is not what
+// the sealer writes.
+std::optional<std::string_view> unpadded(std::string_view plaintext) {
+  const std::size_t length = readBigEndian(plaintext, FRAME_TEXT_LENGTH_BYTES);
+  if (length == 0 || length > plaintext.size() - FRAME_TEXT_LENGTH_BYTES || paddedSize(length) != plaintext.size()) {
+    return std::nullopt;
   }
-  return nonce;
+  const std::string_view padding = plaintext.substr(FRAME_TEXT_LENGTH_BYTES + length);
+  if (std::any_of(padding.begin(), padding.end(), [](char byte) { return byte != '\0'; })) {
+    return std::nullopt;
+  }
+  return plaintext.substr(FRAME_TEXT_LENGTH_BYTES, length);
 }
 
 }  // namespace
@@ -40,11 +58,13 @@ std::string FrameSealer::seal(std::string_view plaintext) {
     return {};
   }
   std::string frames;
+  frames.reserve(sealedSize(plaintext.size()));
   while (!plaintext.empty()) {
-    const std::string_view piece = plaintext.substr(0, MAX_FRAME_PLAINTEXT);
-    const std::string length = lengthBytes(piece.size());
-    const std::string sealed = key_->seal(frameNonce(sent_), length, piece);
-    if (sealed.size() != piece.size() + GCM_TAG_BYTES) {
+    const std::string_view piece = plaintext.substr(0, MAX_FRAME_TEXT);
+    const std::string text = padded(piece);
+    const std::string length = bigEndian(text.size(), FRAME_LENGTH_BYTES);
+    const std::string sealed = key_->seal(frameNonce(sent_), length, text);
+    if (sealed.size() != text.size() + GCM_TAG_BYTES) {
       return {};
     }
     ++sent_;
@@ -70,10 +90,10 @@ FrameOpener::Opened FrameOpener::receive(std::string_view bytes) {
   Opened opened;
   while (unread.size() >= FRAME_LENGTH_BYTES) {
     // Checked before the body is awaited, so a huge length cannot make the opener hold bytes for it.
-    const std::size_t length = lengthOf(unread);
-    if (length == 0 || length > MAX_FRAME_PLAINTEXT) {
-      return failWith("a frame announced " + std::to_string(length) + " bytes of text (1 to " +
-                      std::to_string(MAX_FRAME_PLAINTEXT) + ")");
+    const std::size_t length = readBigEndian(unread, FRAME_LENGTH_BYTES);
+    if (length == 0 || length > MAX_FRAME_PLAINTEXT || length % FRAME_PADDING != 0) {
+      return failWith("a frame announced " + std::to_string(length) + " bytes of padded text (a multiple of " +
+                      std::to_string(FRAME_PADDING) + " up to " + std::to_string(MAX_FRAME_PLAINTEXT) + ")");
     }
     const std::size_t frameBytes = FRAME_LENGTH_BYTES + length + GCM_TAG_BYTES;
     if (unread.size() < frameBytes) {
@@ -85,8 +105,13 @@ FrameOpener::Opened FrameOpener::receive(std::string_view bytes) {
       return failWith("frame " + std::to_string(received_) +
                       " failed its tag (altered, replayed, out of order or under another key)");
     }
+    const std::optional<std::string_view> inner = unpadded(*text);
+    if (!inner) {
+      // Only a holder of the key can seal such a frame, but it is none this program writes.
+      return failWith("frame " + std::to_string(received_) + " has a text length or padding that its sealer never writes");
+    }
     ++received_;
-    opened.plaintext += *text;
+    opened.plaintext += *inner;
     unread.remove_prefix(frameBytes);
   }
   pending_.erase(0, pending_.size() - unread.size());
@@ -98,6 +123,13 @@ FrameOpener::Opened FrameOpener::failWith(std::string reason) {
   pending_.clear();
   pending_.shrink_to_fit();
   return {{}, true};
+}
+
+std::size_t sealedSize(std::size_t textBytes) {
+  const std::size_t wholeFrames = textBytes / MAX_FRAME_TEXT;
+  const std::size_t rest = textBytes % MAX_FRAME_TEXT;
+  const std::size_t overhead = FRAME_LENGTH_BYTES + GCM_TAG_BYTES;
+  return wholeFrames * (MAX_FRAME_PLAINTEXT + overhead) + (rest > 0 ? paddedSize(rest) + overhead : 0);
 }
 
 }  // namespace zorvi

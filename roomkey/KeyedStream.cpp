@@ -17,6 +17,7 @@ KeyedStream::Received KeyedStream::receive(std::string_view bytes) {
   }
   std::string leftover;
   if (!opener_) {
+    handshakeBytesRead_ += bytes.size();
     KeyedHandshake::Step step = handshake_.receive(bytes);
     received.reply = std::move(step.reply);
     if (handshake_.state() == HandshakeState::Failed) {
@@ -43,6 +44,14 @@ KeyedStream::Received KeyedStream::receive(std::string_view bytes) {
   return received;
 }
 
+std::size_t KeyedStream::handshakeBytesWanted() const {
+  constexpr std::size_t HANDSHAKE_BYTES = HELLO_BYTES + PROOF_BYTES;
+  if (opener_ || failed_ || handshakeBytesRead_ >= HANDSHAKE_BYTES) {
+    return 0;
+  }
+  return HANDSHAKE_BYTES - handshakeBytesRead_;
+}
+
 std::string KeyedStream::seal(std::string_view text) { return sealer_ ? sealer_->seal(text) : std::string(); }
 
 std::string KeyedStream::failure() const {
@@ -53,11 +62,6 @@ std::string KeyedStream::failure() const {
     return "frames: " + opener_->failure();
   }
   return {};
-}
-
-std::size_t sealedSize(std::size_t textBytes) {
-  const std::size_t frames = (textBytes + MAX_FRAME_PLAINTEXT - 1) / MAX_FRAME_PLAINTEXT;
-  return textBytes + frames * (FRAME_LENGTH_BYTES + GCM_TAG_BYTES);
 }
 
 }  // namespace zorvi

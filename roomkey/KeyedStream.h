@@ -32,6 +32,11 @@ class KeyedStream {
   // The reading side: every block as read, in order. Nothing more is taken once it failed.
   Received receive(std::string_view bytes);
 
+  // How many more bytes the peer's hello and proof take: what the endpoint reads at most until
+  // the stream is ready, so that an unproven peer never costs more than a handshake's bytes of
+  // reading. 0 once ready or failed.
+  std::size_t handshakeBytesWanted() const;
+
   // Frames carrying `text`, to be written in the order sealed. Only once ready; one thread at a
   // time. Empty when the platform fails.
   std::string seal(std::string_view text);
@@ -44,10 +49,8 @@ class KeyedStream {
   KeyedHandshake handshake_;
   std::optional<FrameSealer> sealer_;
   std::optional<FrameOpener> opener_;
+  std::size_t handshakeBytesRead_ = 0;
   bool failed_ = false;
 };
-
-// Bytes on the wire for `textBytes` bytes of protocol text: the text and each frame's length and tag.
-std::size_t sealedSize(std::size_t textBytes);
 
 }  // namespace zorvi

@@ -21,9 +21,18 @@ std::optional<RoomKey> deriveLoggedRoomKey(Crypto& crypto, const KeyMaterial& ma
 }
 
 void KeyedRoom::refuseConnection(std::string_view peer, std::string_view reason) {
+  const std::lock_guard lock(refusalLogMutex_);
   const std::uint64_t count = ++refusedConnections_;
-  logEvent("room key", "refused the connection with " + std::string(peer) + ": " + std::string(reason) + " (" +
-                           std::to_string(count) + " connections refused so far)");
+  for (const std::string& line : refusalLog_.refused(peer, reason, count, std::chrono::steady_clock::now())) {
+    logEvent("room key", line);
+  }
+}
+
+void KeyedRoom::logHeldRefusals() {
+  const std::lock_guard lock(refusalLogMutex_);
+  if (const std::optional<std::string> line = refusalLog_.due(refusedConnections_.load(), std::chrono::steady_clock::now())) {
+    logEvent("room key", *line);
+  }
 }
 
 void KeyedRoom::refuseDatagram(std::string_view reason) {

@@ -1,10 +1,13 @@
 #pragma once
 // What the endpoints of a keyed room share: the platform's crypto, the room's keys, and the count
-// of what they refused. Every refusal goes to the diagnostic log with its reason and its running
-// count, never to the operator. Any thread.
+// of what they refused. Refusals go to the diagnostic log with their reasons and running count,
+// never to the operator: each datagram with a line of its own, connections as RefusalLog says (a
+// line each for the first few of an interval, then one line summing up the rest, so that a flood
+// cannot fill the log). The counts are exact either way. Any thread.
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +15,7 @@
 
 #include "roomkey/Crypto.h"
 #include "roomkey/RoomKey.h"
+#include "session/RefusalLog.h"
 
 namespace zorvi {
 
@@ -33,6 +37,9 @@ class KeyedRoom {
   // `peer` is "address:port"; `reason` is English.
   void refuseConnection(std::string_view peer, std::string_view reason);
   void refuseDatagram(std::string_view reason);
+  // Writes the summary of connection refusals held back, once their interval is over. The
+  // listening endpoints call it every second or so.
+  void logHeldRefusals();
 
   std::uint64_t refusedConnections() const { return refusedConnections_.load(); }
   std::uint64_t refusedDatagrams() const { return refusedDatagrams_.load(); }
@@ -42,6 +49,8 @@ class KeyedRoom {
   const RoomKey key_;
   std::atomic<std::uint64_t> refusedConnections_{0};
   std::atomic<std::uint64_t> refusedDatagrams_{0};
+  std::mutex refusalLogMutex_;
+  RefusalLog refusalLog_;  // guarded by refusalLogMutex_
 };
 
 }  // namespace zorvi

@@ -11,13 +11,17 @@
 
 #include "platform/Log.h"
 #include "session/EventGate.h"
+#include "session/KeyedRoom.h"
 #include "session/NetworkService.h"
 #include "session/StreamConnection.h"
+#include "session/UnprovenPeers.h"
 
 namespace zorvi {
 namespace {
 
 constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{100};
+// How often a keyed listener has the room write the refusals it held back.
+constexpr std::chrono::seconds HELD_REFUSALS_CHECK{1};
 
 // The acceptor is IPv4 only, so every peer it names has an IPv4 address.
 PeerAddress peerOf(const asio::ip::tcp::endpoint& peer) { return {peer.address().to_v4().to_uint(), peer.port()}; }
@@ -43,6 +47,7 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
             KeyedRoom* keyed)
       : acceptor(context),
         retryTimer(context),
+        refusalTimer(context),
         writeStarts(std::make_shared<WriteStarts>(context.get_executor())),
         gate(std::move(eventGate)),
         events(serverEvents),
@@ -67,7 +72,23 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
     return error;
   }
 
-  void start() { acceptNext(); }
+  void start() {
+    acceptNext();
+    if (keyedRoom != nullptr) {
+      logHeldRefusalsInTime();
+    }
+  }
+
+  void logHeldRefusalsInTime() {
+    refusalTimer.expires_after(HELD_REFUSALS_CHECK);
+    refusalTimer.async_wait([self = shared_from_this()](const std::error_code& cancelled) {
+      if (cancelled || self->closed) {
+        return;
+      }
+      self->keyedRoom->logHeldRefusals();
+      self->logHeldRefusalsInTime();
+    });
+  }
 
   void acceptNext() {
     acceptor.async_accept([self = shared_from_this()](const std::error_code& error, asio::ip::tcp::socket socket) {
@@ -98,28 +119,42 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
       return;  // gone before it could be named: closed with `socket`, no event
     }
     const PeerAddress client = peerOf(peer);
-    logEvent("network", "accepted a connection from " + client.text());
+    UnprovenPeers::Slot unproven;
+    if (keyedRoom != nullptr) {
+      // Nothing is made for a connection that finds no place: `socket` closes on return.
+      UnprovenPeers::Admission admission = unprovenPeers.admit(client.address);
+      if (!admission.slot.held()) {
+        keyedRoom->refuseConnection(client.text(), admission.refusal);
+        return;
+      }
+      unproven = std::move(admission.slot);
+    } else {
+      logEvent("network", "accepted a connection from " + client.text());
+    }
     auto connection =
         std::make_shared<StreamConnection>(std::move(socket), writeStarts, keyedRoom, ConnectionSide::Accepting);
-    std::shared_ptr<StreamConnection> displaced;
+    Entry displaced;
     {
       const std::lock_guard lock(tableMutex);
-      std::shared_ptr<StreamConnection>& entry = table[client];
-      displaced = std::exchange(entry, connection);
+      displaced = std::exchange(table[client], Entry{connection, std::move(unproven)});
     }
-    if (displaced) {
+    if (displaced.connection) {
       // The peer's address and port came back while the old connection looked open: that one is
       // dead. It leaves before the new one enters, so the handlers never see one name twice.
       logEvent("network", "the connection from " + client.text() + " is replaced by a new one from the same port");
-      const bool entered = displaced->isReady();
-      displaced->stop();
+      const bool entered = displaced.connection->isReady();
+      displaced.connection->stop();
       if (entered) {
         deliverLeft(client);
       }
     }
-    // In a keyed room the connection enters only once its peer has proven the key.
+    // In a keyed room the connection enters only once its peer has proven the key, and only then
+    // is it logged: a flood of unproven ones is summed up in the room's refusals instead.
     connection->start(
-        [gate = gate, &serverEvents = events, client] {
+        [weak = weak_from_this(), gate = gate, &serverEvents = events, client, proven = connection.get()] {
+          if (const auto self = weak.lock(); self && self->keyedRoom != nullptr) {
+            self->proved(client, proven);
+          }
           gate->deliver([&serverEvents, client] { serverEvents.clientEntered(client); });
         },
         [gate = gate, &serverEvents = events, client, reader = std::weak_ptr(connection)](std::string bytes) {
@@ -137,11 +172,22 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
         });
   }
 
+  // Network thread: the connection's peer proved the room key, so it no longer holds a place of
+  // the unproven ones.
+  void proved(const PeerAddress& client, const StreamConnection* proven) {
+    logEvent("network", "accepted a connection from " + client.text() + ": it proved the room key");
+    const std::lock_guard lock(tableMutex);
+    const auto entry = table.find(client);
+    if (entry != table.end() && entry->second.connection.get() == proven) {
+      entry->second.unproven.release();
+    }
+  }
+
   void forget(const PeerAddress& client, const StreamConnection* ended, bool entered) {
     {
       const std::lock_guard lock(tableMutex);
       const auto entry = table.find(client);
-      if (entry == table.end() || entry->second.get() != ended) {
+      if (entry == table.end() || entry->second.connection.get() != ended) {
         return;
       }
       table.erase(entry);
@@ -158,7 +204,7 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
   std::shared_ptr<StreamConnection> find(const PeerAddress& client) {
     const std::lock_guard lock(tableMutex);
     const auto entry = table.find(client);
-    return entry == table.end() ? nullptr : entry->second;
+    return entry == table.end() ? nullptr : entry->second.connection;
   }
 
   // Network thread.
@@ -175,27 +221,35 @@ struct LanServer::Listening : std::enable_shared_from_this<LanServer::Listening>
     std::error_code ignored;
     acceptor.close(ignored);
     retryTimer.cancel();
-    std::map<PeerAddress, std::shared_ptr<StreamConnection>> connections;
+    refusalTimer.cancel();
+    std::map<PeerAddress, Entry> connections;
     {
       const std::lock_guard lock(tableMutex);
       connections.swap(table);
     }
-    for (auto& [client, connection] : connections) {
-      connection->stop();
+    for (auto& [client, entry] : connections) {
+      entry.connection->stop();
     }
   }
 
+  struct Entry {
+    std::shared_ptr<StreamConnection> connection;
+    UnprovenPeers::Slot unproven;  // held until its peer proves the key (keyed rooms only)
+  };
+
   asio::ip::tcp::acceptor acceptor;
   asio::steady_timer retryTimer;
+  asio::steady_timer refusalTimer;
   const std::shared_ptr<WriteStarts> writeStarts;
   const std::shared_ptr<EventGate> gate;
   LanServerEvents& events;
   KeyedRoom* const keyedRoom;
   std::uint16_t port = 0;  // once bound
   bool closed = false;     // network thread only
+  UnprovenPeers unprovenPeers;  // network thread only; before the table, whose slots refer to it
 
   std::mutex tableMutex;
-  std::map<PeerAddress, std::shared_ptr<StreamConnection>> table;
+  std::map<PeerAddress, Entry> table;
 };
 
 LanServer::LanServer(NetworkService& network, GuiThread& gui, LanServerEvents& events)

@@ -103,6 +103,7 @@ bool StreamConnection::isReady() const {
 }
 
 void StreamConnection::becomeReady() {
+  readBuffer_.resize(READ_BUFFER_BYTES);
   {
     const std::lock_guard lock(mutex_);
     ready_ = true;
@@ -239,27 +240,31 @@ bool StreamConnection::stopped() const {
 }
 
 void StreamConnection::readNext() {
-  socket_.async_read_some(asio::buffer(readBuffer_),
-                          [self = shared_from_this()](const std::error_code& error, std::size_t length) {
-                            if (self->stopped()) {
-                              return;
-                            }
-                            if (length > 0 && !self->takeIn(std::string_view(self->readBuffer_.data(), length))) {
-                              return;
-                            }
-                            if (error) {
-                              if (self->keyed_ && !self->isReady()) {
-                                self->refuse("closed before proving the room key (" + error.message() + ")");
-                                return;
-                              }
-                              logEvent("network", "the connection with " + self->peer_ + " ended: " + error.message());
-                              self->end();
-                              return;
-                            }
-                            if (self->readBacklog_.mayReadOn()) {
-                              self->readNext();
-                            }
-                          });
+  // Until the peer has proven the key, no more than the rest of its hello and proof is read.
+  const asio::mutable_buffer into = readBuffer_.empty()
+                                        ? asio::buffer(handshakeBuffer_.data(), keyed_->handshakeBytesWanted())
+                                        : asio::buffer(readBuffer_);
+  socket_.async_read_some(into, [self = shared_from_this(), read = static_cast<const char*>(into.data())](
+                                    const std::error_code& error, std::size_t length) {
+    if (self->stopped()) {
+      return;
+    }
+    if (length > 0 && !self->takeIn(std::string_view(read, length))) {
+      return;
+    }
+    if (error) {
+      if (self->keyed_ && !self->isReady()) {
+        self->refuse("closed before proving the room key (" + error.message() + ")");
+        return;
+      }
+      logEvent("network", "the connection with " + self->peer_ + " ended: " + error.message());
+      self->end();
+      return;
+    }
+    if (self->readBacklog_.mayReadOn()) {
+      self->readNext();
+    }
+  });
 }
 
 bool StreamConnection::takeIn(std::string_view bytes) {

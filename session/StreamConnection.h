@@ -6,6 +6,8 @@
 // faster than the GUI thread takes the bytes apart is held back by TCP.
 // In a keyed room the connection first runs the room key's handshake and then carries the same
 // bytes inside frames (roomkey/KeyedStream.h); its owner sees only proven, opened protocol bytes.
+// Until the peer has proven the key it reads only the handshake's bytes, into a buffer of their
+// size: the read buffer proper is made once the connection is ready.
 // Lives by shared_ptr: every pending operation holds it.
 
 #include <asio/ip/tcp.hpp>
@@ -124,6 +126,7 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   bool stopped() const;
 
   static constexpr std::size_t MAX_GATHERED_TEXTS = 64;
+  static constexpr std::size_t READ_BUFFER_BYTES = 16384;
 
   asio::ip::tcp::socket socket_;
   const std::string peer_;  // "address:port", for the diagnostic log
@@ -133,7 +136,8 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   asio::steady_timer handshakeTimer_;
   // Reading side on the network thread; sealing under `mutex_` once `ready_`.
   std::unique_ptr<KeyedStream> keyed_;
-  std::array<char, 16384> readBuffer_{};
+  std::array<char, HELLO_BYTES + PROOF_BYTES> handshakeBuffer_{};  // network thread, until ready
+  std::vector<char> readBuffer_;  // network thread, once ready
   ReadyHandler onReady_;  // network thread only, like onData_ and onEnd_
   DataHandler onData_;
   EndHandler onEnd_;

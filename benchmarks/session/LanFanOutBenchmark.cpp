@@ -8,7 +8,9 @@
 // share one, so at N = 100 it does the reading of a hundred machines.
 //
 // Every case runs in an open room and in a keyed one (handshake, then AES-256-GCM frames through
-// OpenSSL), one after the other in the same run, so that the two differ only in the room key.
+// OpenSSL), one after the other in the same run, so that the two differ only in the room key. In
+// the keyed room each event is padded, as an input event is, to a frame of 512 bytes of text (532
+// on the wire against 300 in the open room; roomkey/Frames.h).
 
 #include <algorithm>
 #include <atomic>
@@ -138,16 +140,15 @@ void runCase(int connections, int eventsPerSecond, std::int64_t events, KeyedRoo
   std::int64_t delivered = 0;
   std::vector<std::unique_ptr<Receiver>> receivers;
   std::vector<std::unique_ptr<LanClient>> clients;
-  for (int index = 0; index < connections; ++index) {
+  // One after another: every receiver comes from 127.0.0.1, and a keyed listener keeps only a few
+  // connections from one address that have not proven the key yet.
+  bool allConnected = true;
+  for (int index = 0; index < connections && allConnected; ++index) {
     receivers.push_back(std::make_unique<Receiver>(latencies, delivered));
     clients.push_back(std::make_unique<LanClient>(receiverNetwork, receiverGui, *receivers.back()));
     clients.back()->connect("127.0.0.1", server.port());
+    allConnected = receiverGui.runUntil([&] { return receivers.back()->finished(); }, SETUP_WAIT);
   }
-  const bool allConnected = receiverGui.runUntil(
-      [&] {
-        return std::all_of(receivers.begin(), receivers.end(), [](const auto& receiver) { return receiver->finished(); });
-      },
-      SETUP_WAIT);
   const bool allEntered = senderGui.runUntil(
       [&] { return serverIds.ids.size() == static_cast<std::size_t>(connections); }, SETUP_WAIT);
   if (!allConnected || !allEntered ||

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "roomkey/openssl/OpenSslCrypto.h"
@@ -48,7 +49,7 @@ TEST_F(FramesTest, TextsOfEverySizeComeThroughReadsOfEverySize) {
   const std::vector<std::vector<std::size_t>> patterns = {
       {1}, {3}, {4}, {5}, {20}, {21}, {16403}, {16404}, {16405}, {65536}, {1000000}, {1, 4, 16, 7, 16404, 2, 999},
   };
-  for (const std::size_t size : {1u, 16384u, 16385u, 100000u}) {
+  for (const std::size_t size : {1u, 16382u, 16383u, 16385u, 100000u}) {
     const std::string text = sampleText(size);
     for (const std::vector<std::size_t>& pattern : patterns) {
       FrameSealer freshSealer(crypto, FRAME_KEY);
@@ -61,13 +62,70 @@ TEST_F(FramesTest, TextsOfEverySizeComeThroughReadsOfEverySize) {
 }
 
 TEST_F(FramesTest, TheWireCarriesLengthCiphertextAndTagAndNoPlaintext) {
-  const std::string text = sampleText(MAX_FRAME_PLAINTEXT + 1);
+  const std::string text = sampleText(MAX_FRAME_TEXT + 1);
   const std::string sealed = sealer.seal(text);
-  ASSERT_EQ(sealed.size(), text.size() + 2 * (4 + 16));
+  ASSERT_EQ(sealed.size(), (4 + MAX_FRAME_PLAINTEXT + 16) + (4 + 256 + 16));
   EXPECT_EQ(sealed.substr(0, 4), std::string("\0\0\x40\0", 4));
-  EXPECT_EQ(sealed.substr(4 + MAX_FRAME_PLAINTEXT + 16, 4), std::string("\0\0\0\x01", 4));
+  EXPECT_EQ(sealed.substr(4 + MAX_FRAME_PLAINTEXT + 16, 4), std::string("\0\0\x01\0", 4));
   EXPECT_EQ(sealed.find(text.substr(0, 16)), std::string::npos);
   EXPECT_EQ(sealer.seal(""), "");
+}
+
+TEST_F(FramesTest, TextsArePaddedToMultiplesOf256BytesWithTheirLengthInside) {
+  struct Padding {
+    std::size_t textBytes;
+    std::size_t wireBytes;
+  };
+  const Padding cases[] = {
+      {1, 276},     {254, 276},  {255, 532},  {314, 532},  {360, 532},  {510, 532},
+      {511, 788},   {16382, 16404},  {16383, 16404 + 276},  {3 * 16382 + 300, 3 * 16404 + 532},
+  };
+  for (const Padding& padding : cases) {
+    FrameSealer freshSealer(crypto, FRAME_KEY);
+    FrameOpener freshOpener(crypto, FRAME_KEY);
+    const std::string text = sampleText(padding.textBytes);
+    const std::string sealed = freshSealer.seal(text);
+    EXPECT_EQ(sealed.size(), padding.wireBytes) << padding.textBytes << " bytes";
+    EXPECT_EQ(sealedSize(padding.textBytes), padding.wireBytes) << padding.textBytes << " bytes";
+    EXPECT_EQ(freshOpener.receive(sealed).plaintext, text) << padding.textBytes << " bytes";
+  }
+}
+
+// A frame sealed under the key by hand: frame 0 with this padded text.
+std::string handSealed(Crypto& crypto, const std::string& paddedText) {
+  const std::string length{'\0', '\0', static_cast<char>(paddedText.size() >> 8), static_cast<char>(paddedText.size() & 0xFF)};
+  return length + crypto.aes256Gcm(FRAME_KEY)->seal(std::string(GCM_NONCE_BYTES, '\0'), length, paddedText);
+}
+
+// "\0\x05hello" and zero bytes up to `size`.
+std::string paddedHello(std::size_t size) {
+  std::string text("\0\x05hello", 7);
+  text.resize(size, '\0');
+  return text;
+}
+
+TEST_F(FramesTest, AFrameWhoseTextLengthOrPaddingIsNotTheSealersFailsLikeAnAlteredOne) {
+  ASSERT_EQ(handSealed(crypto, paddedHello(256)), sealer.seal("hello")) << "the hand-made frame is not the sealer's";
+  std::string nonZeroPadding = paddedHello(256);
+  nonZeroPadding.back() = '\x01';
+  std::string lengthBeyondText = paddedHello(256);
+  lengthBeyondText[1] = static_cast<char>(255);
+  std::string zeroLength = paddedHello(256);
+  zeroLength[1] = '\0';
+  const std::pair<const char*, std::string> cases[] = {
+      {"padding that is not zero", nonZeroPadding},
+      {"a text length beyond the padded text", lengthBeyondText},
+      {"a text length of 0", zeroLength},
+      {"more padding than the text needs", paddedHello(512)},
+  };
+  for (const auto& [name, paddedText] : cases) {
+    FrameOpener fresh(crypto, FRAME_KEY);
+    const FrameOpener::Opened opened = fresh.receive(handSealed(crypto, paddedText));
+    EXPECT_TRUE(opened.failed) << name;
+    EXPECT_EQ(opened.plaintext, "") << name;
+    EXPECT_NE(fresh.failure(), "") << name;
+    EXPECT_TRUE(fresh.receive(sealer.seal("later")).failed) << name;
+  }
 }
 
 TEST_F(FramesTest, FramesOfSeveralSealsOpenInOrder) {
@@ -148,10 +206,13 @@ TEST_F(FramesTest, AFrameUnderAnotherKeyFails) {
   EXPECT_EQ(opened.plaintext, "");
 }
 
-TEST_F(FramesTest, AZeroOrOversizedLengthFailsAtOnceWithoutItsBody) {
+TEST_F(FramesTest, ALengthThatIsNoPaddedSizeFailsAtOnceWithoutItsBody) {
   const std::string lengths[] = {
       std::string("\0\0\0\0", 4),
       std::string("\0\0\x40\x01", 4),  // MAX_FRAME_PLAINTEXT + 1
+      std::string("\0\0\x41\0", 4),    // the next multiple of the padding
+      std::string("\0\0\0\x14", 4),    // no multiple of the padding
+      std::string("\0\0\x01\x01", 4),
       std::string("\x7F\xFF\xFF\xFF", 4),
       std::string("\xFF\xFF\xFF\xFF", 4),
   };

@@ -49,7 +49,7 @@ constexpr char OTHER_PASSPHRASE[] = "lab 4, third floor, bench A";
 const std::string GREETING = "127.0.0.1";
 // Where the first frame starts in the connecting side's stream, and the greeting's whole frame.
 constexpr std::size_t FIRST_FRAME = HELLO_BYTES + PROOF_BYTES;
-const std::size_t GREETING_FRAME_END = FIRST_FRAME + 4 + GREETING.size() + GCM_TAG_BYTES;
+const std::size_t GREETING_FRAME_END = FIRST_FRAME + FRAME_LENGTH_BYTES + paddedSize(GREETING.size()) + GCM_TAG_BYTES;
 
 RoomKey keyOf(Crypto& crypto, std::string_view passphrase) {
   return deriveRoomKey(crypto, passphrase, TEST_ITERATIONS).value();
