@@ -19,13 +19,28 @@ ConnectionSide otherSide(ConnectionSide side) {
 
 }  // namespace
 
-KeyedHandshake::KeyedHandshake(Crypto& crypto, std::string connectionKey, ConnectionSide side)
+KeyedHandshake::KeyedHandshake(Crypto& crypto, std::string connectionKey, ConnectionSide side, OwnNonces* ownNonces)
     : crypto_(crypto),
       connectionKey_(std::move(connectionKey)),
       side_(side),
+      ownNonces_(ownNonces),
       ownNonce_(crypto.randomBytes(HANDSHAKE_NONCE_BYTES)) {
   if (ownNonce_.size() != HANDSHAKE_NONCE_BYTES) {
+    ownNonces_ = nullptr;
     fail("the platform gave no random bytes for the nonce");
+    return;
+  }
+  if (ownNonces_ != nullptr) {
+    ownNonces_->add(ownNonce_);
+  }
+}
+
+KeyedHandshake::~KeyedHandshake() { finishWithOwnNonce(); }
+
+void KeyedHandshake::finishWithOwnNonce() {
+  if (ownNonces_ != nullptr) {
+    ownNonces_->remove(ownNonce_);
+    ownNonces_ = nullptr;
   }
 }
 
@@ -59,6 +74,12 @@ KeyedHandshake::Step KeyedHandshake::receive(std::string_view bytes) {
       fail("the peer sent this side's own hello back");
       return {};
     }
+    // Read while this side's own nonce is still out, so that of the two ends of a connection to
+    // this program, the first to read the other's hello always refuses it.
+    if (ownNonces_ != nullptr && ownNonces_->contains(peerNonce_)) {
+      fail("the peer's hello is one this program sent: a connection to itself");
+      return {};
+    }
     step.reply = proof(side_);
     if (step.reply.size() != PROOF_BYTES) {
       fail("the platform could not compute this side's proof");
@@ -85,6 +106,7 @@ KeyedHandshake::Step KeyedHandshake::receive(std::string_view bytes) {
   step.leftover = pending_.substr(PROOF_BYTES);
   pending_.clear();
   state_ = HandshakeState::Done;
+  finishWithOwnNonce();
   return step;
 }
 
@@ -105,6 +127,7 @@ void KeyedHandshake::fail(std::string reason) {
   state_ = HandshakeState::Failed;
   failure_ = std::move(reason);
   pending_.clear();
+  finishWithOwnNonce();
 }
 
 }  // namespace zorvi

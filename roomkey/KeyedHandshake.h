@@ -6,7 +6,9 @@
 //   hello: "ZSK1" (4 bytes) | nonce (32 random bytes)
 //   proof: HMAC-SHA256(connection key, label | connecting side's nonce | accepting side's nonce)
 //
-// The labels differ by side, so a proof reflected back to its sender fails. Frame keys:
+// The labels differ by side, so a proof reflected back to its sender fails; a hello carrying a
+// nonce this program has out (OwnNonces) is its own and is refused before any proof is sent.
+// Frame keys:
 // HKDF-SHA256(connection key, salt = connecting nonce | accepting nonce, info = direction label).
 // Nothing the peer sends before its proof checks out is ever handed on.
 
@@ -15,6 +17,7 @@
 #include <string_view>
 
 #include "roomkey/Crypto.h"
+#include "roomkey/OwnNonces.h"
 
 namespace zorvi {
 
@@ -29,8 +32,14 @@ enum class HandshakeState { Waiting, Done, Failed };
 
 class KeyedHandshake {
  public:
-  // `crypto` must outlive the handshake; `connectionKey` is RoomKey::connectionKey.
-  KeyedHandshake(Crypto& crypto, std::string connectionKey, ConnectionSide side);
+  // `crypto` must outlive the handshake; `connectionKey` is RoomKey::connectionKey. `ownNonces`
+  // (the program's, where it has one) must outlive it too: this side's nonce is in it from now
+  // until the handshake is done, failed or destroyed.
+  KeyedHandshake(Crypto& crypto, std::string connectionKey, ConnectionSide side, OwnNonces* ownNonces = nullptr);
+  ~KeyedHandshake();
+
+  KeyedHandshake(const KeyedHandshake&) = delete;
+  KeyedHandshake& operator=(const KeyedHandshake&) = delete;
 
   // This side's hello, to be sent first. Empty when the platform gives no random bytes: fail then.
   std::string hello();
@@ -56,10 +65,12 @@ class KeyedHandshake {
   const std::string& connectingNonce() const;
   const std::string& acceptingNonce() const;
   void fail(std::string reason);
+  void finishWithOwnNonce();
 
   Crypto& crypto_;
   const std::string connectionKey_;
   const ConnectionSide side_;
+  OwnNonces* ownNonces_;  // null once this side's nonce is out of it
   HandshakeState state_ = HandshakeState::Waiting;
   std::string failure_;
   std::string ownNonce_;

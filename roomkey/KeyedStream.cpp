@@ -4,8 +4,8 @@
 
 namespace zorvi {
 
-KeyedStream::KeyedStream(Crypto& crypto, std::string connectionKey, ConnectionSide side)
-    : crypto_(crypto), handshake_(crypto, std::move(connectionKey), side) {}
+KeyedStream::KeyedStream(Crypto& crypto, std::string connectionKey, ConnectionSide side, OwnNonces& ownNonces)
+    : crypto_(crypto), handshake_(crypto, std::move(connectionKey), side, &ownNonces) {}
 
 std::string KeyedStream::hello() { return handshake_.hello(); }
 

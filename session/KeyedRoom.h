@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "roomkey/Crypto.h"
+#include "roomkey/OwnNonces.h"
 #include "roomkey/RoomKey.h"
 
 namespace zorvi {
@@ -28,6 +29,8 @@ class KeyedRoom {
 
   Crypto& crypto() const { return crypto_; }
   const RoomKey& key() const { return key_; }
+  // The handshake nonces the program's connections have out: one room per program.
+  OwnNonces& ownNonces() { return ownNonces_; }
 
   // `peer` is "address:port"; `reason` is English.
   void refuseConnection(std::string_view peer, std::string_view reason);
@@ -39,6 +42,7 @@ class KeyedRoom {
  private:
   Crypto& crypto_;
   const RoomKey key_;
+  OwnNonces ownNonces_;
   std::atomic<std::uint64_t> refusedConnections_{0};
   std::atomic<std::uint64_t> refusedDatagrams_{0};
 };

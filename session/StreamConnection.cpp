@@ -61,7 +61,8 @@ void StreamConnection::start(ReadyHandler onReady, DataHandler onData, EndHandle
     readNext();
     return;
   }
-  keyed_ = std::make_unique<KeyedStream>(keyedRoom_->crypto(), keyedRoom_->key().connectionKey, side_);
+  keyed_ = std::make_unique<KeyedStream>(keyedRoom_->crypto(), keyedRoom_->key().connectionKey, side_,
+                                         keyedRoom_->ownNonces());
   std::string hello = keyed_->hello();
   if (hello.empty()) {
     refuse("the platform gave no random bytes for the handshake");

@@ -36,7 +36,8 @@ class RecordingView : public SessionView {
 
 class RecordingMachine : public LocalMachine {
  public:
-  explicit RecordingMachine(MachineProfile profileToReport) : profile(std::move(profileToReport)) {}
+  RecordingMachine(MachineProfile profileToReport, std::vector<std::string> ownAddresses)
+      : profile(std::move(profileToReport)), addresses(std::move(ownAddresses)) {}
 
   void replayKeyMouse(std::string_view payload) override {
     const auto event = readInputPayload(payload);
@@ -53,7 +54,7 @@ class RecordingMachine : public LocalMachine {
   std::vector<std::string> localIPv4Addresses() override { return addresses; }
 
   MachineProfile profile;
-  std::vector<std::string> addresses = {"127.0.0.1"};
+  std::vector<std::string> addresses;
   std::function<void()> whileBuilding;
   std::vector<std::string> log;
 };
@@ -69,9 +70,17 @@ inline std::uint16_t freePort(bool udp) {
   return acceptor.local_endpoint().port();
 }
 
+// The address a controller announces, and the one controlled machines have instead (a machine
+// does not answer a scan naming its own address; all of them are reached on loopback).
+inline const std::string CONTROLLER_ADDRESS = "127.0.0.1";
+inline const std::string CONTROLLED_ADDRESS = "127.0.0.2";
+
 struct TestMachine {
-  TestMachine(NetworkService& network, GuiThread& gui, MachineProfile profile, LanPorts ports)
-      : local(std::move(profile)), lan(network, gui, view, local, clients, ports), openFailures(lan.open()) {}
+  TestMachine(NetworkService& network, GuiThread& gui, MachineProfile profile, LanPorts ports,
+              std::vector<std::string> addresses = {CONTROLLER_ADDRESS})
+      : local(std::move(profile), std::move(addresses)),
+        lan(network, gui, view, local, clients, ports),
+        openFailures(lan.open()) {}
   RecordingView view;
   RecordingMachine local;
   ClientList clients;
@@ -94,7 +103,8 @@ class LanRoom {
   // A controlled machine that answers scans by connecting to the controller.
   std::unique_ptr<TestMachine> controlledMachine(std::string user, bool receivesSweeps = false) {
     LanPorts ports{0, receivesSweeps ? controllerPorts_.sweep : std::uint16_t{0}, 0, controllerPorts_.listen};
-    return std::make_unique<TestMachine>(network_, gui, sampleProfile(std::move(user)), ports);
+    return std::make_unique<TestMachine>(network_, gui, sampleProfile(std::move(user)), ports,
+                                         std::vector<std::string>{CONTROLLED_ADDRESS});
   }
 
   bool pumpUntil(const std::function<bool()>& done) { return gui.runUntil(done, std::chrono::seconds(10)); }

@@ -228,7 +228,8 @@ TEST_F(Sessions, TheDiagnosticLogTellsWhatTheNetworkDid) {
   installDiagnosticLog(&log);
   auto machine = controlledMachine("ivy");
   answerScan(*machine);
-  TestMachine refused(network(), gui, test::sampleProfile("jay"), LanPorts{0, 0, 0, test::freePort(false)});
+  TestMachine refused(network(), gui, test::sampleProfile("jay"), LanPorts{0, 0, 0, test::freePort(false)},
+                      {test::CONTROLLED_ADDRESS});
   refused.lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);
   refused.lan.discovery().datagramArrived("not a scan");
   machine->lan.discovery().datagramArrived(TEXT_DISCONNECT);
@@ -329,6 +330,9 @@ TEST(EndpointFailureText, NamesEachEndpointItsPortAndTheSystemsReason) {
 }
 
 TEST_F(Sessions, AMachineIgnoresItsOwnSweep) {
+  // Known from the start: a scan naming the machine's own address is never answered.
+  EXPECT_EQ(controller->lan.discovery().localAddresses(), std::vector<std::string>{"127.0.0.1"});
+  controller->lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);
   controller->lan.discovery().scanButton();
   EXPECT_EQ(controller->lan.discovery().localAddresses(), std::vector<std::string>{"127.0.0.1"});
   controller->lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);
@@ -351,7 +355,8 @@ TEST_F(Sessions, MalformedScanDatagramsChangeNothing) {
 }
 
 TEST_F(Sessions, AScanFromAnAddressThatRefusesLeavesTheLabelAndSendsNoGreeting) {
-  TestMachine machine(network(), gui, test::sampleProfile("hank"), LanPorts{0, 0, 0, test::freePort(false)});
+  TestMachine machine(network(), gui, test::sampleProfile("hank"), LanPorts{0, 0, 0, test::freePort(false)},
+                      {test::CONTROLLED_ADDRESS});
   bool guiRanMeanwhile = false;
   machine.lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);
   // The connect runs on the network thread; the GUI thread goes on with other work meanwhile.
