@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,10 +101,8 @@ class KeyedScans : public ::testing::Test {
 TEST_F(KeyedScans, ARecordedSweepReplayedAtAConnectedMachineLeavesItsConnectionUp) {
   const std::vector<std::string> sweep = recordSweep();
   ASSERT_EQ(sweep.size(), static_cast<std::size_t>(SWEEP_SUBNETS));
-  for (const std::string& copy : sweep) {
-    EXPECT_TRUE(copy.starts_with(SEALED_DATAGRAM_MAGIC));
-    EXPECT_EQ(copy, sweep.front()) << "every subnet gets the same bytes";
-  }
+  EXPECT_TRUE(sweep.front().starts_with(SEALED_DATAGRAM_MAGIC));
+  EXPECT_EQ(std::set<std::string>(sweep.begin(), sweep.end()).size(), 1u) << "every subnet gets the same bytes";
   connectWith(sweep.front());
   const std::string port = controller.machine.clients.row(0).cells[1];
 
