@@ -76,6 +76,13 @@ class KeyedScans : public ::testing::Test {
                                                                    machine.machine.lan.datagram().port()));
   }
 
+  // Waits until the machine has refused `count` datagrams in all: refusals raise no event, so a
+  // datagram it takes (and ignores) follows them and wakes the wait.
+  bool refusedInAll(std::uint64_t count) {
+    deliver(bystander.seal("after the datagrams to refuse"));
+    return pumpUntil([&] { return machine.room.refusedDatagrams() == count; });
+  }
+
   void connectWith(const std::string& scan) {
     deliver(scan);
     ASSERT_TRUE(pumpUntil([&] {
@@ -96,6 +103,7 @@ class KeyedScans : public ::testing::Test {
   NetworkService openNetwork;  // the recorder takes the sealed bytes as they are
   lantest::RecordingDatagramEvents recorded;
   LanDatagram recorder{openNetwork, gui, recorded};
+  DatagramSeal bystander{*crypto, key.datagramKey};  // another program of the room
 };
 
 TEST_F(KeyedScans, ARecordedSweepReplayedAtAConnectedMachineLeavesItsConnectionUp) {
@@ -112,8 +120,7 @@ TEST_F(KeyedScans, ARecordedSweepReplayedAtAConnectedMachineLeavesItsConnectionU
       deliver(copy);
     }
   }
-  EXPECT_TRUE(pumpUntil([&] { return machine.room.refusedDatagrams() == 2u * SWEEP_SUBNETS; }))
-      << machine.room.refusedDatagrams() << " refused";
+  EXPECT_TRUE(refusedInAll(2u * SWEEP_SUBNETS)) << machine.room.refusedDatagrams() << " refused";
   settle();
   EXPECT_EQ(link.log, std::vector<std::string>{"connected " + CONTROLLER_ADDRESS}) << "the connection was re-made";
   ASSERT_EQ(controller.machine.clients.rowCount(), 1u);
@@ -131,7 +138,7 @@ TEST_F(KeyedScans, AnOlderSweepIsRefusedAndANewerOneOfTheConnectedControllerChan
   const std::string port = controller.machine.clients.row(0).cells[1];
 
   deliver(older.front());  // never taken before, but older than the sweep taken
-  ASSERT_TRUE(pumpUntil([&] { return machine.room.refusedDatagrams() == 1; }));
+  ASSERT_TRUE(refusedInAll(1));
   const std::vector<std::string> latest = recordSweep();
   ASSERT_FALSE(latest.empty());
   deliver(latest.front());  // taken: the controller scans again, and the machine is connected to it
@@ -145,8 +152,7 @@ TEST_F(KeyedScans, AnOlderSweepIsRefusedAndANewerOneOfTheConnectedControllerChan
 TEST_F(KeyedScans, AScanOfAnotherKeyedControllerThatCannotProveTheKeyLeavesTheConnectionUp) {
   connectWith(recordSweep().front());
   const std::string port = controller.machine.clients.row(0).cells[1];
-  DatagramSeal otherController(*crypto, key.datagramKey);
-  deliver(otherController.seal(std::string(TEXT_SCAN_PREFIX) + "255.255.255.255"));  // its connect fails at once
+  deliver(bystander.seal(std::string(TEXT_SCAN_PREFIX) + "255.255.255.255"));  // its connect fails at once
   settle();
   EXPECT_EQ(machine.machine.view.status, CONNECTED);
   EXPECT_EQ(link.log, std::vector<std::string>{"connected " + CONTROLLER_ADDRESS});
@@ -161,8 +167,7 @@ TEST_F(KeyedScans, AScanOfAnotherKeyedControllerThatCannotProveTheKeyLeavesTheCo
 }
 
 TEST_F(KeyedScans, AMachineKnowsItsOwnAddressFromTheStart) {
-  DatagramSeal otherController(*crypto, key.datagramKey);
-  deliver(otherController.seal(std::string(TEXT_SCAN_PREFIX) + CONTROLLED_ADDRESS));
+  deliver(bystander.seal(std::string(TEXT_SCAN_PREFIX) + CONTROLLED_ADDRESS));
   settle();
   EXPECT_EQ(machine.machine.lan.discovery().localAddresses(), std::vector<std::string>{CONTROLLED_ADDRESS});
   EXPECT_EQ(machine.machine.view.status, "暂无连接");
