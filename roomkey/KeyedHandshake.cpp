@@ -13,16 +13,26 @@ constexpr std::string_view ACCEPTING_PROOF_LABEL = "zorvi accepting side proof";
 constexpr std::string_view CONNECTING_FRAMES_LABEL = "zorvi frames from the connecting side";
 constexpr std::string_view ACCEPTING_FRAMES_LABEL = "zorvi frames from the accepting side";
 
+std::string addressBytes(std::uint32_t address) {
+  std::string bytes(4, '\0');
+  for (std::size_t index = 4; index-- > 0; address >>= 8) {
+    bytes[index] = static_cast<char>(address & 0xFF);
+  }
+  return bytes;
+}
+
 ConnectionSide otherSide(ConnectionSide side) {
   return side == ConnectionSide::Connecting ? ConnectionSide::Accepting : ConnectionSide::Connecting;
 }
 
 }  // namespace
 
-KeyedHandshake::KeyedHandshake(Crypto& crypto, std::string connectionKey, ConnectionSide side, OwnNonces* ownNonces)
+KeyedHandshake::KeyedHandshake(Crypto& crypto, std::string connectionKey, ConnectionSide side, OwnNonces* ownNonces,
+                               ConnectionEnds ends)
     : crypto_(crypto),
       connectionKey_(std::move(connectionKey)),
       side_(side),
+      ends_(ends),
       ownNonces_(ownNonces),
       ownNonce_(crypto.randomBytes(HANDSHAKE_NONCE_BYTES)) {
   if (ownNonce_.size() != HANDSHAKE_NONCE_BYTES) {
@@ -112,7 +122,8 @@ KeyedHandshake::Step KeyedHandshake::receive(std::string_view bytes) {
 
 std::string KeyedHandshake::proof(ConnectionSide prover) const {
   const std::string_view label = prover == ConnectionSide::Connecting ? CONNECTING_PROOF_LABEL : ACCEPTING_PROOF_LABEL;
-  return crypto_.hmacSha256(connectionKey_, std::string(label) + connectingNonce() + acceptingNonce());
+  return crypto_.hmacSha256(connectionKey_, std::string(label) + connectingNonce() + acceptingNonce() +
+                                                addressBytes(ends_.connecting) + addressBytes(ends_.accepting));
 }
 
 const std::string& KeyedHandshake::connectingNonce() const {

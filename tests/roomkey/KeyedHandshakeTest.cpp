@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -237,6 +238,34 @@ TEST_F(KeyedHandshakeTest, TwoProgramsWithTheKeyStillMeetWhileEachHasOtherNonces
   talk(out, in);
   EXPECT_EQ(out.state(), HandshakeState::Done) << out.failure();
   EXPECT_EQ(in.state(), HandshakeState::Done) << in.failure();
+}
+
+// Each side's view of the two ends goes into both proofs: they check only when both sides see the
+// same two addresses, as they do on a LAN without address translation.
+TEST_F(KeyedHandshakeTest, TheProofsHoldOnlyWhenBothSidesSeeTheSameEnds) {
+  constexpr std::uint32_t MACHINE = 0x0A4D010B;  // 10.77.1.11
+  constexpr std::uint32_t CONTROLLER = 0x0A4D010A;
+  constexpr std::uint32_t OTHER_CONTROLLER = 0x0A4D010C;
+  struct Views {
+    const char* name;
+    ConnectionEnds connecting;
+    ConnectionEnds accepting;
+    bool done;
+  };
+  const Views cases[] = {
+      {"the same ends", {MACHINE, CONTROLLER}, {MACHINE, CONTROLLER}, true},
+      {"spliced onto another controller", {MACHINE, CONTROLLER}, {MACHINE, OTHER_CONTROLLER}, false},
+      {"relayed from another machine's address", {MACHINE, CONTROLLER}, {OTHER_CONTROLLER, CONTROLLER}, false},
+      {"the ends swapped", {MACHINE, CONTROLLER}, {CONTROLLER, MACHINE}, false},
+  };
+  for (const Views& views : cases) {
+    SCOPED_TRACE(views.name);
+    KeyedHandshake out(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Connecting, nullptr, views.connecting);
+    KeyedHandshake in(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Accepting, nullptr, views.accepting);
+    talk(out, in);
+    EXPECT_EQ(out.state() == HandshakeState::Done, views.done) << out.failure();
+    EXPECT_EQ(in.state() == HandshakeState::Done, views.done) << in.failure();
+  }
 }
 
 TEST(KeyedHandshakePlatform, NoRandomBytesMeansNoHelloAndAFailedHandshake) {

@@ -280,6 +280,19 @@ TEST_F(KeyedEndpointsTest, AHelloOrProofReflectedBackIsRefused) {
   EXPECT_EQ(room.refusedConnections(), 2u);
 }
 
+TEST_F(KeyedEndpointsTest, AConnectionSplicedOntoAnotherAddressIsRefused) {
+  TamperPlan splice;
+  splice.listenAt = asio::ip::make_address_v4("127.0.0.2");  // the machine connects there; the server sees 127.0.0.1
+  TamperingRelay wire(server.port(), splice);
+  auto connecting = machine(&sameRoom);
+  connecting->client.connect("127.0.0.2", wire.port());
+  ASSERT_TRUE(pumpUntil([&] { return !connecting->events.connectResults.empty(); }));
+  EXPECT_EQ(connecting->events.connectResults, std::vector<bool>{false});
+  EXPECT_TRUE(pumpUntil([&] { return room.refusedConnections() == 1; }));
+  EXPECT_TRUE(serverEntries("entered ").empty());
+  EXPECT_TRUE(serverEvents.received.empty());
+}
+
 TEST_F(KeyedEndpointsTest, AConnectionToThisProgramItselfIsRefused) {
   RecordingClientEvents selfEvents;
   LanClient self(serverNetwork, gui, selfEvents);  // the server's own network thread and room
