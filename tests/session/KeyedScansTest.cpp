@@ -6,6 +6,7 @@
 
 #include <asio/ip/udp.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -76,11 +77,24 @@ class KeyedScans : public ::testing::Test {
                                                                    machine.machine.lan.datagram().port()));
   }
 
-  // Waits until the machine has refused `count` datagrams in all: refusals raise no event, so a
-  // datagram it takes (and ignores) follows them and wakes the wait.
-  bool refusedInAll(std::uint64_t count) {
-    deliver(bystander.seal("after the datagrams to refuse"));
-    return pumpUntil([&] { return machine.room.refusedDatagrams() == count; });
+  // Delivers `datagrams` and waits until the machine has refused each of them. Refusals raise no
+  // event, so a datagram it takes (and ignores) follows each batch and wakes the wait; batches
+  // keep the machine's receive buffer from overflowing.
+  bool refusesEach(const std::vector<std::string>& datagrams) {
+    constexpr std::size_t BATCH = 32;
+    std::uint64_t refused = machine.room.refusedDatagrams();
+    for (std::size_t first = 0; first < datagrams.size(); first += BATCH) {
+      const std::size_t end = std::min(first + BATCH, datagrams.size());
+      for (std::size_t index = first; index < end; ++index) {
+        deliver(datagrams[index]);
+      }
+      deliver(bystander.seal("after the datagrams to refuse"));
+      refused += end - first;
+      if (!pumpUntil([&] { return machine.room.refusedDatagrams() == refused; })) {
+        return false;
+      }
+    }
+    return true;
   }
 
   void connectWith(const std::string& scan) {
@@ -116,11 +130,8 @@ TEST_F(KeyedScans, ARecordedSweepReplayedAtAConnectedMachineLeavesItsConnectionU
 
   // Every subnet's copy, then all of them once more.
   for (int round = 0; round < 2; ++round) {
-    for (const std::string& copy : sweep) {
-      deliver(copy);
-    }
+    EXPECT_TRUE(refusesEach(sweep)) << machine.room.refusedDatagrams() << " refused in all";
   }
-  EXPECT_TRUE(refusedInAll(2u * SWEEP_SUBNETS)) << machine.room.refusedDatagrams() << " refused";
   settle();
   EXPECT_EQ(link.log, std::vector<std::string>{"connected " + CONTROLLER_ADDRESS}) << "the connection was re-made";
   ASSERT_EQ(controller.machine.clients.rowCount(), 1u);
@@ -137,8 +148,7 @@ TEST_F(KeyedScans, AnOlderSweepIsRefusedAndANewerOneOfTheConnectedControllerChan
   connectWith(newer.front());
   const std::string port = controller.machine.clients.row(0).cells[1];
 
-  deliver(older.front());  // never taken before, but older than the sweep taken
-  ASSERT_TRUE(refusedInAll(1));
+  ASSERT_TRUE(refusesEach({older.front()}));  // never taken before, but older than the sweep taken
   const std::vector<std::string> latest = recordSweep();
   ASSERT_FALSE(latest.empty());
   deliver(latest.front());  // taken: the controller scans again, and the machine is connected to it

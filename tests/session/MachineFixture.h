@@ -34,9 +34,15 @@ class RecordingView : public SessionView {
   int scans = 0;
 };
 
+// The address a controller announces, and the one controlled machines have instead (a machine
+// does not answer a scan naming its own address; all of them are reached on loopback).
+inline const std::string CONTROLLER_ADDRESS = "127.0.0.1";
+inline const std::string CONTROLLED_ADDRESS = "127.0.0.2";
+
 class RecordingMachine : public LocalMachine {
  public:
-  RecordingMachine(MachineProfile profileToReport, std::vector<std::string> ownAddresses)
+  explicit RecordingMachine(MachineProfile profileToReport,
+                            std::vector<std::string> ownAddresses = {CONTROLLER_ADDRESS})
       : profile(std::move(profileToReport)), addresses(std::move(ownAddresses)) {}
 
   void replayKeyMouse(std::string_view payload) override {
@@ -69,11 +75,6 @@ inline std::uint16_t freePort(bool udp) {
   asio::ip::tcp::acceptor acceptor(context, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
   return acceptor.local_endpoint().port();
 }
-
-// The address a controller announces, and the one controlled machines have instead (a machine
-// does not answer a scan naming its own address; all of them are reached on loopback).
-inline const std::string CONTROLLER_ADDRESS = "127.0.0.1";
-inline const std::string CONTROLLED_ADDRESS = "127.0.0.2";
 
 struct TestMachine {
   TestMachine(NetworkService& network, GuiThread& gui, MachineProfile profile, LanPorts ports,
