@@ -34,15 +34,15 @@ class RecordingView : public SessionView {
   int scans = 0;
 };
 
-// The address a controller announces, and the one controlled machines have instead (a machine
-// does not answer a scan naming its own address; all of them are reached on loopback).
+// The address a scanning controller has (and announces), and the one every other test machine has
+// (a machine does not answer a scan naming its own address; all of them are reached on loopback).
 inline const std::string CONTROLLER_ADDRESS = "127.0.0.1";
 inline const std::string CONTROLLED_ADDRESS = "127.0.0.2";
 
 class RecordingMachine : public LocalMachine {
  public:
   explicit RecordingMachine(MachineProfile profileToReport,
-                            std::vector<std::string> ownAddresses = {CONTROLLER_ADDRESS})
+                            std::vector<std::string> ownAddresses = {CONTROLLED_ADDRESS})
       : profile(std::move(profileToReport)), addresses(std::move(ownAddresses)) {}
 
   void replayKeyMouse(std::string_view payload) override {
@@ -78,7 +78,7 @@ inline std::uint16_t freePort(bool udp) {
 
 struct TestMachine {
   TestMachine(NetworkService& network, GuiThread& gui, MachineProfile profile, LanPorts ports,
-              std::vector<std::string> addresses = {CONTROLLER_ADDRESS})
+              std::vector<std::string> addresses = {CONTROLLED_ADDRESS})
       : local(std::move(profile), std::move(addresses)),
         lan(network, gui, view, local, clients, ports),
         openFailures(lan.open()) {}
@@ -98,14 +98,14 @@ inline MachineProfile sampleProfile(std::string user) {
 class LanRoom {
  public:
   LanRoom() : controllerPorts_{freePort(false), 0, freePort(true), 0} {
-    controller = std::make_unique<TestMachine>(network_, gui, sampleProfile("controller"), controllerPorts_);
+    controller = std::make_unique<TestMachine>(network_, gui, sampleProfile("controller"), controllerPorts_,
+                                               std::vector<std::string>{CONTROLLER_ADDRESS});
   }
 
   // A controlled machine that answers scans by connecting to the controller.
   std::unique_ptr<TestMachine> controlledMachine(std::string user, bool receivesSweeps = false) {
     LanPorts ports{0, receivesSweeps ? controllerPorts_.sweep : std::uint16_t{0}, 0, controllerPorts_.listen};
-    return std::make_unique<TestMachine>(network_, gui, sampleProfile(std::move(user)), ports,
-                                         std::vector<std::string>{CONTROLLED_ADDRESS});
+    return std::make_unique<TestMachine>(network_, gui, sampleProfile(std::move(user)), ports);
   }
 
   bool pumpUntil(const std::function<bool()>& done) { return gui.runUntil(done, std::chrono::seconds(10)); }

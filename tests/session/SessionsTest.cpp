@@ -228,8 +228,7 @@ TEST_F(Sessions, TheDiagnosticLogTellsWhatTheNetworkDid) {
   installDiagnosticLog(&log);
   auto machine = controlledMachine("ivy");
   answerScan(*machine);
-  TestMachine refused(network(), gui, test::sampleProfile("jay"), LanPorts{0, 0, 0, test::freePort(false)},
-                      {test::CONTROLLED_ADDRESS});
+  TestMachine refused(network(), gui, test::sampleProfile("jay"), LanPorts{0, 0, 0, test::freePort(false)});
   refused.lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);
   refused.lan.discovery().datagramArrived("not a scan");
   machine->lan.discovery().datagramArrived(TEXT_DISCONNECT);
@@ -355,8 +354,7 @@ TEST_F(Sessions, MalformedScanDatagramsChangeNothing) {
 }
 
 TEST_F(Sessions, AScanFromAnAddressThatRefusesLeavesTheLabelAndSendsNoGreeting) {
-  TestMachine machine(network(), gui, test::sampleProfile("hank"), LanPorts{0, 0, 0, test::freePort(false)},
-                      {test::CONTROLLED_ADDRESS});
+  TestMachine machine(network(), gui, test::sampleProfile("hank"), LanPorts{0, 0, 0, test::freePort(false)});
   bool guiRanMeanwhile = false;
   machine.lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);
   // The connect runs on the network thread; the GUI thread goes on with other work meanwhile.
