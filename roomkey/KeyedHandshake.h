@@ -9,10 +9,9 @@
 //
 // The addresses (4 bytes each, network order) are the two ends as this side's socket sees them;
 // on a LAN without address translation both sides see the same two, and a relay that splices a
-// connection onto another host changes one of them, so the proofs fail.
-// The labels differ by side, so a proof reflected back to its sender fails; a hello carrying a
-// nonce this program has out (OwnNonces) is its own and is refused before any proof is sent.
-// Frame keys:
+// connection onto another host changes one of them, so the proofs fail. The labels differ by side,
+// so a proof reflected back to its sender fails; a hello carrying a nonce this program has out
+// (OwnNonces) is its own and is refused before any proof is sent. Frame keys:
 // HKDF-SHA256(connection key, salt = connecting nonce | accepting nonce, info = direction label).
 // Nothing the peer sends before its proof checks out is ever handed on.
 
@@ -46,8 +45,7 @@ class KeyedHandshake {
  public:
   // `crypto` must outlive the handshake; `connectionKey` is RoomKey::connectionKey. `ownNonces`
   // (the program's, where it has one) must outlive it too: this side's nonce is in it from now
-  // until the handshake is done, failed or destroyed.
-  // `ends` as this side's socket sees them.
+  // until the handshake is done, failed or destroyed. `ends` as this side's socket sees them.
   KeyedHandshake(Crypto& crypto, std::string connectionKey, ConnectionSide side, OwnNonces* ownNonces = nullptr,
                  ConnectionEnds ends = {});
   ~KeyedHandshake();
