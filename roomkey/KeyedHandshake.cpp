@@ -13,19 +13,44 @@ constexpr std::string_view ACCEPTING_PROOF_LABEL = "zorvi accepting side proof";
 constexpr std::string_view CONNECTING_FRAMES_LABEL = "zorvi frames from the connecting side";
 constexpr std::string_view ACCEPTING_FRAMES_LABEL = "zorvi frames from the accepting side";
 
+std::string addressBytes(std::uint32_t address) {
+  std::string bytes(4, '\0');
+  for (std::size_t index = 4; index-- > 0; address >>= 8) {
+    bytes[index] = static_cast<char>(address & 0xFF);
+  }
+  return bytes;
+}
+
 ConnectionSide otherSide(ConnectionSide side) {
   return side == ConnectionSide::Connecting ? ConnectionSide::Accepting : ConnectionSide::Connecting;
 }
 
 }  // namespace
 
-KeyedHandshake::KeyedHandshake(Crypto& crypto, std::string connectionKey, ConnectionSide side)
+KeyedHandshake::KeyedHandshake(Crypto& crypto, std::string connectionKey, ConnectionSide side, OwnNonces* ownNonces,
+                               ConnectionEnds ends)
     : crypto_(crypto),
       connectionKey_(std::move(connectionKey)),
       side_(side),
+      ends_(ends),
+      ownNonces_(ownNonces),
       ownNonce_(crypto.randomBytes(HANDSHAKE_NONCE_BYTES)) {
   if (ownNonce_.size() != HANDSHAKE_NONCE_BYTES) {
+    ownNonces_ = nullptr;
     fail("the platform gave no random bytes for the nonce");
+    return;
+  }
+  if (ownNonces_ != nullptr) {
+    ownNonces_->add(ownNonce_);
+  }
+}
+
+KeyedHandshake::~KeyedHandshake() { finishWithOwnNonce(); }
+
+void KeyedHandshake::finishWithOwnNonce() {
+  if (ownNonces_ != nullptr) {
+    ownNonces_->remove(ownNonce_);
+    ownNonces_ = nullptr;
   }
 }
 
@@ -59,6 +84,12 @@ KeyedHandshake::Step KeyedHandshake::receive(std::string_view bytes) {
       fail("the peer sent this side's own hello back");
       return {};
     }
+    // Read while this side's own nonce is still out, so that of the two ends of a connection to
+    // this program, the first to read the other's hello always refuses it.
+    if (ownNonces_ != nullptr && ownNonces_->contains(peerNonce_)) {
+      fail("the peer's hello is one this program sent: a connection to itself");
+      return {};
+    }
     step.reply = proof(side_);
     if (step.reply.size() != PROOF_BYTES) {
       fail("the platform could not compute this side's proof");
@@ -85,12 +116,14 @@ KeyedHandshake::Step KeyedHandshake::receive(std::string_view bytes) {
   step.leftover = pending_.substr(PROOF_BYTES);
   pending_.clear();
   state_ = HandshakeState::Done;
+  finishWithOwnNonce();
   return step;
 }
 
 std::string KeyedHandshake::proof(ConnectionSide prover) const {
   const std::string_view label = prover == ConnectionSide::Connecting ? CONNECTING_PROOF_LABEL : ACCEPTING_PROOF_LABEL;
-  return crypto_.hmacSha256(connectionKey_, std::string(label) + connectingNonce() + acceptingNonce());
+  return crypto_.hmacSha256(connectionKey_, std::string(label) + connectingNonce() + acceptingNonce() +
+                                                addressBytes(ends_.connecting) + addressBytes(ends_.accepting));
 }
 
 const std::string& KeyedHandshake::connectingNonce() const {
@@ -105,6 +138,7 @@ void KeyedHandshake::fail(std::string reason) {
   state_ = HandshakeState::Failed;
   failure_ = std::move(reason);
   pending_.clear();
+  finishWithOwnNonce();
 }
 
 }  // namespace zorvi

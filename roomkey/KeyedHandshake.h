@@ -4,17 +4,24 @@
 // derives its two frame keys:
 //
 //   hello: "ZSK1" (4 bytes) | nonce (32 random bytes)
-//   proof: HMAC-SHA256(connection key, label | connecting side's nonce | accepting side's nonce)
+//   proof: HMAC-SHA256(connection key, label | connecting side's nonce | accepting side's nonce
+//                      | connecting side's IPv4 address | accepting side's IPv4 address)
 //
-// The labels differ by side, so a proof reflected back to its sender fails. Frame keys:
+// The addresses (4 bytes each, network order) are the two ends as this side's socket sees them;
+// on a LAN without address translation both sides see the same two, and a relay that splices a
+// connection onto another host changes one of them, so the proofs fail. The labels differ by side,
+// so a proof reflected back to its sender fails; a hello carrying a nonce this program has out
+// (OwnNonces) is its own and is refused before any proof is sent. Frame keys:
 // HKDF-SHA256(connection key, salt = connecting nonce | accepting nonce, info = direction label).
 // Nothing the peer sends before its proof checks out is ever handed on.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "roomkey/Crypto.h"
+#include "roomkey/OwnNonces.h"
 
 namespace zorvi {
 
@@ -25,12 +32,26 @@ inline constexpr std::size_t PROOF_BYTES = SHA256_BYTES;
 
 enum class ConnectionSide { Connecting, Accepting };
 
+// The IPv4 addresses of a connection's two ends as one side sees them, as numbers (127.0.0.1 is
+// 0x7F000001).
+struct ConnectionEnds {
+  std::uint32_t connecting = 0;
+  std::uint32_t accepting = 0;
+};
+
 enum class HandshakeState { Waiting, Done, Failed };
 
 class KeyedHandshake {
  public:
-  // `crypto` must outlive the handshake; `connectionKey` is RoomKey::connectionKey.
-  KeyedHandshake(Crypto& crypto, std::string connectionKey, ConnectionSide side);
+  // `crypto` must outlive the handshake; `connectionKey` is RoomKey::connectionKey. `ownNonces`
+  // (the program's, where it has one) must outlive it too: this side's nonce is in it from now
+  // until the handshake is done, failed or destroyed. `ends` as this side's socket sees them.
+  KeyedHandshake(Crypto& crypto, std::string connectionKey, ConnectionSide side, OwnNonces* ownNonces = nullptr,
+                 ConnectionEnds ends = {});
+  ~KeyedHandshake();
+
+  KeyedHandshake(const KeyedHandshake&) = delete;
+  KeyedHandshake& operator=(const KeyedHandshake&) = delete;
 
   // This side's hello, to be sent first. Empty when the platform gives no random bytes: fail then.
   std::string hello();
@@ -51,15 +72,18 @@ class KeyedHandshake {
   const std::string& receivingKey() const { return receivingKey_; }
 
  private:
-  // HMAC-SHA256 under the connection key over the prover's label and both nonces.
+  // HMAC-SHA256 under the connection key over the prover's label, both nonces and both ends.
   std::string proof(ConnectionSide prover) const;
   const std::string& connectingNonce() const;
   const std::string& acceptingNonce() const;
   void fail(std::string reason);
+  void finishWithOwnNonce();
 
   Crypto& crypto_;
   const std::string connectionKey_;
   const ConnectionSide side_;
+  const ConnectionEnds ends_;
+  OwnNonces* ownNonces_;  // null once this side's nonce is out of it
   HandshakeState state_ = HandshakeState::Waiting;
   std::string failure_;
   std::string ownNonce_;

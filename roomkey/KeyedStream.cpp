@@ -4,8 +4,9 @@
 
 namespace zorvi {
 
-KeyedStream::KeyedStream(Crypto& crypto, std::string connectionKey, ConnectionSide side)
-    : crypto_(crypto), handshake_(crypto, std::move(connectionKey), side) {}
+KeyedStream::KeyedStream(Crypto& crypto, std::string connectionKey, ConnectionSide side, OwnNonces& ownNonces,
+                         ConnectionEnds ends)
+    : crypto_(crypto), handshake_(crypto, std::move(connectionKey), side, &ownNonces, ends) {}
 
 std::string KeyedStream::hello() { return handshake_.hello(); }
 

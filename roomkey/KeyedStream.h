@@ -17,8 +17,9 @@ namespace zorvi {
 
 class KeyedStream {
  public:
-  // `crypto` must outlive the stream.
-  KeyedStream(Crypto& crypto, std::string connectionKey, ConnectionSide side);
+  // `crypto` and `ownNonces` must outlive the stream; `ends` as this side's socket sees them.
+  KeyedStream(Crypto& crypto, std::string connectionKey, ConnectionSide side, OwnNonces& ownNonces,
+              ConnectionEnds ends);
 
   // This side's hello, to be written before anything else; empty when the platform fails.
   std::string hello();

@@ -37,8 +37,8 @@ echo "=== build: linux (zorvi-agent and its Debian package)"
 cmake --preset linux >/dev/null && cmake --build --preset linux -j "$jobs" --target zorvi-agent agent-package zorvi_nvidia_smi ||
   { echo "BUILD FAILED: linux"; exit 1; }
 # ThreadSanitizer: the suites whose code runs on several threads.
-threaded_tests=(session_net_tests session_keyed_tests session_logic_tests session_linux_tests input_tests
-  reliability_tests diagnostics_tests pictures_tests)
+threaded_tests=(session_net_tests session_keyed_tests session_keyed_scan_tests session_logic_tests session_linux_tests
+  input_tests reliability_tests diagnostics_tests pictures_tests)
 echo "=== build: tsan (${threaded_tests[*]})"
 cmake --preset tsan >/dev/null && cmake --build --preset tsan -j "$jobs" --target "${threaded_tests[@]}" ||
   { echo "BUILD FAILED: tsan"; exit 1; }

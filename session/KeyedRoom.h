@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "roomkey/Crypto.h"
+#include "roomkey/OwnNonces.h"
 #include "roomkey/RoomKey.h"
 #include "session/RefusalLog.h"
 
@@ -33,6 +34,8 @@ class KeyedRoom {
 
   Crypto& crypto() const { return crypto_; }
   const RoomKey& key() const { return key_; }
+  // The handshake nonces the program's connections have out: one room per program.
+  OwnNonces& ownNonces() { return ownNonces_; }
 
   // `peer` is "address:port"; `reason` is English.
   void refuseConnection(std::string_view peer, std::string_view reason);
@@ -47,6 +50,7 @@ class KeyedRoom {
  private:
   Crypto& crypto_;
   const RoomKey key_;
+  OwnNonces ownNonces_;
   std::atomic<std::uint64_t> refusedConnections_{0};
   std::atomic<std::uint64_t> refusedDatagrams_{0};
   std::mutex refusalLogMutex_;

@@ -158,22 +158,69 @@ struct LanClient::Attempt : std::enable_shared_from_this<LanClient::Attempt> {
 
 LanClient::LanClient(NetworkService& network, GuiThread& gui, LanClientEvents& events,
                      std::chrono::milliseconds connectBound)
-    : network_(network), events_(events), connectBound_(connectBound), lifecycle_(network, gui) {}
+    : network_(network),
+      events_(events),
+      connectBound_(connectBound),
+      slotEvents_{{{*this, 0}, {*this, 1}}},
+      slots_{{{network, gui}, {network, gui}}} {}
 
 LanClient::~LanClient() = default;
 
+bool LanClient::keyed() const { return network_.keyedRoom() != nullptr; }
+
 void LanClient::connect(const std::string& host, std::uint16_t port) {
-  lifecycle_.restart([&](std::shared_ptr<EventGate> gate) {
-    return std::make_shared<Attempt>(network_.context(), std::move(gate), events_, connectBound_, network_.keyedRoom(),
-                                     host, port);
+  if (keyed() && up_) {
+    startIn(otherSlot(), host, port);
+    return;
+  }
+  slots_[otherSlot()].close();
+  up_ = false;
+  startIn(inUse_.load(), host, port);
+}
+
+void LanClient::startIn(std::size_t slot, const std::string& host, std::uint16_t port) {
+  slots_[slot].restart([&](std::shared_ptr<EventGate> gate) {
+    return std::make_shared<Attempt>(network_.context(), std::move(gate), slotEvents_[slot], connectBound_,
+                                     network_.keyedRoom(), host, port);
   });
 }
 
+void LanClient::slotConnectFinished(std::size_t slot, bool connected) {
+  if (slot != inUse_.load()) {
+    // The next connection, made while another was up: it takes over only once proved.
+    slots_[connected ? inUse_.load() : slot].close();
+    if (connected) {
+      logEvent("network", "the new connection proved the room key: it replaces the one in use");
+      inUse_ = slot;
+    }
+  }
+  up_ = up_ || connected;
+  events_.connectFinished(connected);
+}
+
+void LanClient::slotDataArrived(std::size_t slot, const std::string& bytes) {
+  if (slot == inUse_.load()) {
+    events_.dataArrived(bytes);
+  }
+}
+
+void LanClient::slotConnectionClosed(std::size_t slot) {
+  if (slot == inUse_.load()) {
+    up_ = false;
+    events_.connectionClosed();
+  }
+}
+
 bool LanClient::send(std::string_view text, std::optional<int> waitSeconds) {
-  const std::shared_ptr<Attempt> attempt = lifecycle_.running();
+  const std::shared_ptr<Attempt> attempt = slots_[inUse_.load()].running();
   return attempt && attempt->send(text, waitSeconds);
 }
 
-void LanClient::disconnect() { lifecycle_.close(); }
+void LanClient::disconnect() {
+  for (EndpointLifecycle<Attempt>& slot : slots_) {
+    slot.close();
+  }
+  up_ = false;
+}
 
 }  // namespace zorvi

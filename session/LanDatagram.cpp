@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "roomkey/SealedDatagram.h"
 #include "session/EventGate.h"
@@ -79,6 +80,9 @@ struct LanDatagram::Bound : std::enable_shared_from_this<LanDatagram::Bound> {
       return std::string(bytes);
     }
     OpenedDatagram opened = seal->open(bytes);
+    if (opened.verdict == DatagramVerdict::Own) {
+      return std::nullopt;  // this endpoint's own sweep, back from its own subnet: nothing refused
+    }
     if (opened.verdict != DatagramVerdict::Taken) {
       keyedRoom->refuseDatagram(std::string(describe(opened.verdict)) + " (from " +
                                 sender.address().to_string() + ")");
@@ -135,13 +139,18 @@ struct LanDatagram::Bound : std::enable_shared_from_this<LanDatagram::Bound> {
     }
   }
 
-  bool sendNow(const asio::ip::udp::endpoint& target, std::string_view text) {
-    if (closed) {
-      return false;
+  // The number of `targets` the system took the datagram for.
+  std::size_t sendNow(const std::vector<asio::ip::udp::endpoint>& targets, std::string_view payload) {
+    std::size_t sent = 0;
+    for (const asio::ip::udp::endpoint& target : targets) {
+      if (closed) {
+        break;
+      }
+      std::error_code error;
+      socket.send_to(asio::buffer(payload.data(), payload.size()), target, 0, error);
+      sent += error ? 0 : 1;
     }
-    std::error_code error;
-    socket.send_to(asio::buffer(text.data(), text.size()), target, 0, error);
-    return !error;
+    return sent;
   }
 
   void stop() {
@@ -183,28 +192,42 @@ std::uint16_t LanDatagram::port() const {
 }
 
 bool LanDatagram::send(const std::string& address, std::uint16_t port, std::string_view text) {
+  return sendToEach({address}, port, text) == 1;
+}
+
+std::size_t LanDatagram::sendToEach(const std::vector<std::string>& addresses, std::uint16_t port,
+                                    std::string_view text) {
   const std::shared_ptr<Bound> bound = lifecycle_.running();
   if (!bound) {
-    return false;
+    return 0;
   }
-  const std::optional<asio::ip::address_v4> target = resolveAddress(network_.context(), address);
-  if (!target) {
-    return false;
+  std::vector<asio::ip::udp::endpoint> targets;
+  targets.reserve(addresses.size());
+  for (const std::string& address : addresses) {
+    if (const std::optional<asio::ip::address_v4> target = resolveAddress(network_.context(), address)) {
+      targets.emplace_back(*target, port);
+    }
   }
+  if (targets.empty()) {
+    return 0;
+  }
+  // Sealed once: every destination gets the same bytes, so a copy recorded on one subnet is a
+  // repeat on every other.
   std::string payload = bound->seal ? bound->seal->seal(text) : std::string(text);
   if (payload.empty() && !text.empty()) {
-    return false;  // the platform could not seal it: nothing unprotected leaves a keyed machine
+    return 0;  // the platform could not seal it: nothing unprotected leaves a keyed machine
   }
-  // The socket belongs to the network thread (a receive is always pending on it), so the send is
-  // made there and this thread waits for its result.
-  auto result = std::make_shared<std::promise<bool>>();
-  std::future<bool> sent = result->get_future();
-  asio::post(network_.context(), [bound, result, endpoint = asio::ip::udp::endpoint(*target, port),
-                                  payload = std::move(payload)] { result->set_value(bound->sendNow(endpoint, payload)); });
+  // The socket belongs to the network thread (a receive is always pending on it), so the sends are
+  // made there and this thread waits for their result.
+  auto result = std::make_shared<std::promise<std::size_t>>();
+  std::future<std::size_t> sent = result->get_future();
+  asio::post(network_.context(), [bound, result, targets = std::move(targets), payload = std::move(payload)] {
+    result->set_value(bound->sendNow(targets, payload));
+  });
   try {
     return sent.get();
   } catch (const std::future_error&) {
-    return false;  // the network thread stopped before it could send
+    return 0;  // the network thread stopped before it could send
   }
 }
 

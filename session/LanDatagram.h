@@ -5,9 +5,11 @@
 // of datagrams still to handle; the system drops what arrives meanwhile beyond its own buffer.
 // Create, open, close and destroy it on the GUI thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "session/EndpointLifecycle.h"
 #include "session/LanTypes.h"
@@ -48,8 +50,12 @@ class LanDatagram {
 
   // Any thread except the network thread; blocks while a host name is looked up. Sends `text` as
   // one datagram to `address` (dotted IPv4 text, else a host name) and `port`. False when closed,
-  // when the name does not resolve or when the system refuses the datagram.
+  // when the name does not resolve, when the system refuses the datagram or, in a keyed room, when
+  // it cannot be sealed (the platform fails, or the text is over the seal's size bound).
   bool send(const std::string& address, std::uint16_t port, std::string_view text);
+  // The same for every address of `addresses`, with one datagram made (in a keyed room: sealed)
+  // for all of them. The number of addresses it was sent to; those that do not resolve are skipped.
+  std::size_t sendToEach(const std::vector<std::string>& addresses, std::uint16_t port, std::string_view text);
 
  private:
   struct Bound;

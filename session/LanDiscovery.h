@@ -2,8 +2,11 @@
 // Brings controller and controlled machines together without configuration. The scan button
 // sweeps a scan datagram over every /24 subnet of the /16 network of each local address; a machine
 // that receives one from another machine connects its LanClient back to the announced address and
-// greets it. A disconnect datagram makes a machine drop its connection. GUI thread only, apart from
-// the sweep threads, which only send datagrams.
+// greets it. A disconnect datagram makes a machine drop its connection. A machine never answers a
+// scan that names one of its own addresses. In a keyed room a machine with a connection up ignores
+// scans that name the controller it is connected to, and moves to another controller only once the
+// connection to it has proved the room key (LanClient). GUI thread only, apart from the sweep
+// threads, which only send datagrams.
 
 #include <cstdint>
 #include <string>
@@ -39,6 +42,9 @@ class LanDiscovery {
   LanDiscovery(const LanDiscovery&) = delete;
   LanDiscovery& operator=(const LanDiscovery&) = delete;
 
+  // Looks up this machine's addresses (blocks while its host name is looked up), so that scans
+  // naming them are known as its own from the start.
+  void learnLocalAddresses();
   // The button "扫描局域网客户".
   void scanButton();
   void datagramArrived(std::string_view bytes);
@@ -51,7 +57,7 @@ class LanDiscovery {
   // The controller closed the connection.
   void controllerClosed();
 
-  // This machine's addresses as the last scan found them; empty before the first scan.
+  // This machine's addresses as learnLocalAddresses or the last scan found them.
   const std::vector<std::string>& localAddresses() const { return localAddresses_; }
 
  private:
@@ -67,6 +73,7 @@ class LanDiscovery {
   const std::uint16_t connectPort_;
   std::vector<std::string> localAddresses_;
   std::string answeredController_;  // the address the pending or current connection goes to
+  std::string connectedController_;  // the address of the connection that is up; empty when none
   std::string shownConnection_;  // what this class last wrote into the connection label
   std::vector<std::thread> sweeps_;
   ControllerLinkEvents* link_ = nullptr;

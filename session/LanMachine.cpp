@@ -31,6 +31,7 @@ std::string endpointFailureText(const std::vector<EndpointFailure>& failures,
 }
 
 std::vector<EndpointFailure> LanMachine::open() {
+  discovery_.learnLocalAddresses();
   std::vector<EndpointFailure> failures;
   if (const OpenResult listening = server_.open(ports_.listen); !listening) {
     logEvent("session", "cannot listen on TCP port " + std::to_string(ports_.listen) +

@@ -52,9 +52,10 @@ class LanMachine final : private LanServerEvents, private LanClientEvents, priva
   LanMachine(NetworkService& network, GuiThread& gui, SessionView& view, LocalMachine& machine, ClientList& clients,
              LanPorts ports = {});
 
-  // Opens the listener and the datagram endpoint; answers those that did not open (a second
-  // instance on the same machine finds the ports taken), each also written to the log with its
-  // port and the system's reason. The program then tells the operator and ends.
+  // Learns this machine's addresses (a scan naming one is its own), then opens the listener and
+  // the datagram endpoint; answers those that did not open (a second instance on the same machine
+  // finds the ports taken), each also written to the log with its port and the system's reason.
+  // The program then tells the operator and ends.
   std::vector<EndpointFailure> open();
 
   // `link` hears of every connection to a controller this machine makes and loses (the room

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Log.h"
+#include "session/ConnectionEnds.h"
 #include "session/KeyedRoom.h"
 
 namespace zorvi {
@@ -81,7 +82,8 @@ void StreamConnection::start(ReadyHandler onReady, DataHandler onData, EndHandle
     readNext();
     return;
   }
-  keyed_ = std::make_unique<KeyedStream>(keyedRoom_->crypto(), keyedRoom_->key().connectionKey, side_);
+  keyed_ = std::make_unique<KeyedStream>(keyedRoom_->crypto(), keyedRoom_->key().connectionKey, side_,
+                                         keyedRoom_->ownNonces(), connectionEnds(socket_, side_));
   std::string hello = keyed_->hello();
   if (hello.empty()) {
     refuse("the platform gave no random bytes for the handshake");

@@ -117,7 +117,8 @@ class SweepDeath : public testing::Test, public ReliabilityRoom {
     return std::make_unique<TestMachine>(network, gui, sampleProfile(user), LanPorts{0, datagramPort, 0, controllerPort});
   }
   std::unique_ptr<TestMachine> controllerSweeping(std::uint16_t sweepPort) {
-    return std::make_unique<TestMachine>(network, gui, sampleProfile("controller"), LanPorts{controllerPort, 0, sweepPort, 0});
+    return std::make_unique<TestMachine>(network, gui, sampleProfile("controller"), LanPorts{controllerPort, 0, sweepPort, 0},
+                                         std::vector<std::string>{CONTROLLER_ADDRESS});
   }
 
   const std::uint16_t controllerPort = freePort(false);

@@ -22,7 +22,16 @@ per command ("ready" lines before it, where the caller has to act).
         listens for datagrams on the program's port (a broadcast reaches it) and prints a "ready"
         line; takes the first sealed datagram from <source> within <seconds> and sends it unchanged
         to each target; then a copy whose announced address reads <own address> (nonce and tag
-        kept), and takes connections on the program's port for a few seconds.
+        kept), and takes connections on the program's port for a few seconds. Its report carries
+        the datagram taken, in hex.
+
+    intruder_peer.py sweep <source> <seconds> <times> <target...>
+        records a sweep: listens for datagrams on the program's port and prints a "ready" line;
+        takes the first sealed datagram from <source> within <seconds> (the copy of the sweep for
+        this subnet; every subnet's copy is the same) and sends it <times> times to each target.
+
+    intruder_peer.py resend <hex> <times> <target...>
+        sends the datagram <hex> (one recorded earlier) <times> times to each target.
 """
 
 import json
@@ -172,22 +181,38 @@ def disconnect(targets):
     return {"kind": "disconnect", "targets": targets}
 
 
+def capture_sealed(receiver, source, seconds):
+    """The first sealed datagram from `source` that `receiver` takes within `seconds`, or None."""
+    deadline = time.monotonic() + seconds
+    while (left := deadline - time.monotonic()) > 0:
+        receiver.settimeout(left)
+        try:
+            data, peer = receiver.recvfrom(READ_SIZE)
+        except socket.timeout:
+            break
+        if peer[0] == source and data.startswith(SEALED_MAGIC):
+            return data
+    return None
+
+
+def datagram_listener():
+    receiver = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    receiver.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    receiver.bind(("", PORT))
+    return receiver
+
+
+def send_times(datagram, times, targets):
+    with datagram_socket() as sender:
+        for _ in range(times):
+            for target in targets:
+                sender.sendto(datagram, (target, PORT))
+
+
 def replay(own, source, seconds, targets):
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as receiver, listener(own) as server, \
-            datagram_socket() as sender:
-        receiver.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
-        receiver.bind(("", PORT))
+    with datagram_listener() as receiver, listener(own) as server, datagram_socket() as sender:
         emit({"kind": "ready"})
-        deadline = time.monotonic() + seconds
-        captured = None
-        while captured is None and (left := deadline - time.monotonic()) > 0:
-            receiver.settimeout(left)
-            try:
-                data, peer = receiver.recvfrom(READ_SIZE)
-            except socket.timeout:
-                break
-            if peer[0] == source and data.startswith(SEALED_MAGIC):
-                captured = data
+        captured = capture_sealed(receiver, source, seconds)
         if captured is None:
             return {"kind": "failed", "message": f"no sealed datagram from {source} within {seconds} s"}
         for target in targets:
@@ -198,7 +223,24 @@ def replay(own, source, seconds, targets):
             sender.sendto(altered, (target, PORT))
         connections = take_connections(server, REPLAY_LISTEN_SECONDS)
     return {"kind": "replay", "captured_bytes": len(captured), "carries_scan": announced in captured,
-            "altered": altered != captured, "targets": targets, "connections": connections}
+            "altered": altered != captured, "targets": targets, "connections": connections,
+            "captured": captured.hex()}
+
+
+def sweep(source, seconds, times, targets):
+    with datagram_listener() as receiver:
+        emit({"kind": "ready"})
+        captured = capture_sealed(receiver, source, seconds)
+    if captured is None:
+        return {"kind": "failed", "message": f"no sealed datagram from {source} within {seconds} s"}
+    send_times(captured, times, targets)
+    return {"kind": "sweep", "captured_bytes": len(captured), "times": times, "targets": targets,
+            "captured": captured.hex()}
+
+
+def resend(datagram_hex, times, targets):
+    send_times(bytes.fromhex(datagram_hex), times, targets)
+    return {"kind": "resend", "bytes": len(datagram_hex) // 2, "times": times, "targets": targets}
 
 
 def main():
@@ -212,6 +254,10 @@ def main():
             result = disconnect(args[1:])
         elif len(args) >= 5 and args[0] == "replay":
             result = replay(args[1], args[2], float(args[3]), args[4:])
+        elif len(args) >= 5 and args[0] == "sweep":
+            result = sweep(args[1], float(args[2]), int(args[3]), args[4:])
+        elif len(args) >= 4 and args[0] == "resend":
+            result = resend(args[1], int(args[2]), args[3:])
         else:
             print(__doc__, file=sys.stderr)
             sys.exit(2)

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "roomkey/Frames.h"
+#include "roomkey/OwnNonces.h"
 #include "roomkey/openssl/OpenSslCrypto.h"
 #include "tests/roomkey/TestCrypto.h"
 
@@ -174,6 +179,93 @@ TEST_F(KeyedHandshakeTest, BytesAfterAFailureAreIgnored) {
   EXPECT_EQ(connecting.state(), HandshakeState::Failed);
   EXPECT_EQ(after.reply, "");
   EXPECT_EQ(connecting.sendingKey(), "");
+}
+
+// Both ends of a connection that leads back to one program: whichever reads the other's hello
+// first refuses it before sending a proof, so neither side is ever done.
+TEST_F(KeyedHandshakeTest, AConnectionToThisProgramItselfIsRefusedBeforeAnyProof) {
+  for (const bool connectingReadsFirst : {true, false}) {
+    SCOPED_TRACE(connectingReadsFirst ? "the connecting side reads first" : "the accepting side reads first");
+    OwnNonces program;
+    KeyedHandshake out(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Connecting, &program);
+    KeyedHandshake in(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Accepting, &program);
+    const std::string outHello = out.hello();
+    const std::string inHello = in.hello();
+    KeyedHandshake& first = connectingReadsFirst ? out : in;
+    KeyedHandshake& second = connectingReadsFirst ? in : out;
+    const KeyedHandshake::Step firstStep = first.receive(connectingReadsFirst ? inHello : outHello);
+    EXPECT_EQ(firstStep.reply, "") << "a proof went out";
+    EXPECT_EQ(first.state(), HandshakeState::Failed);
+    EXPECT_EQ(first.failure(), "the peer's hello is one this program sent: a connection to itself");
+    // The second may send its proof (the first's nonce is no longer out), but gets none back.
+    second.receive(connectingReadsFirst ? outHello : inHello);
+    EXPECT_NE(second.state(), HandshakeState::Done);
+  }
+}
+
+TEST_F(KeyedHandshakeTest, ANonceIsOutOnlyUntilItsHandshakeIsDoneFailedOrGone) {
+  OwnNonces program;
+  OwnNonces peerProgram;
+  const auto nonceOf = [](KeyedHandshake& side) { return side.hello().substr(HANDSHAKE_MAGIC.size()); };
+  auto done = std::make_unique<KeyedHandshake>(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Connecting, &program);
+  KeyedHandshake peer(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Accepting, &peerProgram);
+  const std::string doneNonce = nonceOf(*done);
+  EXPECT_TRUE(program.contains(doneNonce));
+  talk(*done, peer);
+  ASSERT_EQ(done->state(), HandshakeState::Done);
+  EXPECT_FALSE(program.contains(doneNonce));
+  EXPECT_FALSE(peerProgram.contains(nonceOf(peer)));
+
+  KeyedHandshake failed(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Accepting, &program);
+  const std::string failedNonce = nonceOf(failed);
+  failed.receive("not keyed");
+  EXPECT_FALSE(program.contains(failedNonce));
+
+  auto gone = std::make_unique<KeyedHandshake>(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Accepting, &program);
+  const std::string goneNonce = nonceOf(*gone);
+  EXPECT_TRUE(program.contains(goneNonce));
+  gone.reset();
+  EXPECT_FALSE(program.contains(goneNonce));
+}
+
+TEST_F(KeyedHandshakeTest, TwoProgramsWithTheKeyStillMeetWhileEachHasOtherNoncesOut) {
+  OwnNonces first;
+  OwnNonces second;
+  KeyedHandshake firstWaiting(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Accepting, &first);
+  KeyedHandshake secondWaiting(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Accepting, &second);
+  KeyedHandshake out(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Connecting, &first);
+  KeyedHandshake in(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Accepting, &second);
+  talk(out, in);
+  EXPECT_EQ(out.state(), HandshakeState::Done) << out.failure();
+  EXPECT_EQ(in.state(), HandshakeState::Done) << in.failure();
+}
+
+// Each side's view of the two ends goes into both proofs: they check only when both sides see the
+// same two addresses, as they do on a LAN without address translation.
+TEST_F(KeyedHandshakeTest, TheProofsHoldOnlyWhenBothSidesSeeTheSameEnds) {
+  constexpr std::uint32_t MACHINE = 0x0A4D010B;  // 10.77.1.11
+  constexpr std::uint32_t CONTROLLER = 0x0A4D010A;
+  constexpr std::uint32_t OTHER_CONTROLLER = 0x0A4D010C;
+  struct Views {
+    const char* name;
+    ConnectionEnds connecting;
+    ConnectionEnds accepting;
+    bool done;
+  };
+  const Views cases[] = {
+      {"the same ends", {MACHINE, CONTROLLER}, {MACHINE, CONTROLLER}, true},
+      {"spliced onto another controller", {MACHINE, CONTROLLER}, {MACHINE, OTHER_CONTROLLER}, false},
+      {"relayed from another machine's address", {MACHINE, CONTROLLER}, {OTHER_CONTROLLER, CONTROLLER}, false},
+      {"the ends swapped", {MACHINE, CONTROLLER}, {CONTROLLER, MACHINE}, false},
+  };
+  for (const Views& views : cases) {
+    SCOPED_TRACE(views.name);
+    KeyedHandshake out(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Connecting, nullptr, views.connecting);
+    KeyedHandshake in(crypto, ROOM_CONNECTION_KEY, ConnectionSide::Accepting, nullptr, views.accepting);
+    talk(out, in);
+    EXPECT_EQ(out.state() == HandshakeState::Done, views.done) << out.failure();
+    EXPECT_EQ(in.state() == HandshakeState::Done, views.done) << in.failure();
+  }
 }
 
 TEST(KeyedHandshakePlatform, NoRandomBytesMeansNoHelloAndAFailedHandshake) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -279,6 +280,68 @@ TEST_F(KeyedEndpointsTest, AHelloOrProofReflectedBackIsRefused) {
   EXPECT_EQ(room.refusedConnections(), 2u);
 }
 
+TEST_F(KeyedEndpointsTest, AConnectionSplicedOntoAnotherAddressIsRefused) {
+  TamperPlan splice;
+  splice.listenAt = asio::ip::make_address_v4("127.0.0.2");  // the machine connects there; the server sees 127.0.0.1
+  TamperingRelay wire(server.port(), splice);
+  auto connecting = machine(&sameRoom);
+  connecting->client.connect("127.0.0.2", wire.port());
+  ASSERT_TRUE(pumpUntil([&] { return !connecting->events.connectResults.empty(); }));
+  EXPECT_EQ(connecting->events.connectResults, std::vector<bool>{false});
+  EXPECT_TRUE(pumpUntil([&] { return room.refusedConnections() == 1; }));
+  EXPECT_TRUE(serverEntries("entered ").empty());
+  EXPECT_TRUE(serverEvents.received.empty());
+}
+
+TEST_F(KeyedEndpointsTest, AConnectionToThisProgramItselfIsRefused) {
+  RecordingClientEvents selfEvents;
+  LanClient self(serverNetwork, gui, selfEvents);  // the server's own network thread and room
+  self.connect("127.0.0.1", server.port());
+  ASSERT_TRUE(pumpUntil([&] { return !selfEvents.connectResults.empty(); }));
+  EXPECT_EQ(selfEvents.connectResults, std::vector<bool>{false});
+  EXPECT_FALSE(self.send(GREETING));
+  EXPECT_TRUE(pumpUntil([&] { return room.refusedConnections() == 2; })) << "both ends are refused";
+  EXPECT_TRUE(serverEntries("entered ").empty());
+  EXPECT_TRUE(serverEvents.received.empty());
+}
+
+TEST_F(KeyedEndpointsTest, AConnectionUpStaysUntilTheNextOneHasProvedTheKey) {
+  auto connecting = machine(&sameRoom);
+  connecting->client.connect("127.0.0.1", server.port());
+  ASSERT_TRUE(pumpUntil([&] { return connecting->events.connectResults == std::vector<bool>{true}; }));
+  ASSERT_TRUE(pumpUntil([&] { return serverEntries("entered ").size() == 1; }));
+  const PeerAddress first = serverEvents.entered.front();
+  const auto reachesFirst = [&](const std::string& text) {
+    return connecting->client.send(text) &&
+           pumpUntil([&] { return serverEvents.received[first].ends_with(text); });
+  };
+
+  // A next connection whose peer never proves the key: the one up carries on meanwhile and after.
+  lantest::TestListener unproven;
+  connecting->client.connect("127.0.0.1", unproven.port());
+  std::optional<TestPeer> accepted = unproven.accept();
+  ASSERT_TRUE(accepted.has_value());
+  ASSERT_EQ(accepted->readExactly(HELLO_BYTES).size(), HELLO_BYTES) << "the next connection is in its handshake";
+  EXPECT_TRUE(reachesFirst("while the next one is made"));
+  accepted->close();
+  ASSERT_TRUE(pumpUntil([&] { return connecting->events.connectResults.size() == 2; }));
+  EXPECT_FALSE(connecting->events.connectResults.back());
+  EXPECT_TRUE(reachesFirst("after it failed"));
+
+  // A next connection that proves the key takes over; the one up is closed then, without an event.
+  RecordingServerEvents nextEvents;
+  LanServer next(serverNetwork, gui, nextEvents);
+  ASSERT_TRUE(next.open(0));
+  connecting->client.connect("127.0.0.1", next.port());
+  ASSERT_TRUE(pumpUntil([&] { return connecting->events.connectResults.size() == 3; }));
+  EXPECT_TRUE(connecting->events.connectResults.back());
+  ASSERT_TRUE(pumpUntil([&] { return serverEntries("left ").size() == 1 && nextEvents.entered.size() == 1; }));
+  ASSERT_TRUE(connecting->client.send("to the next one"));
+  ASSERT_TRUE(pumpUntil([&] { return nextEvents.received[nextEvents.entered.front()] == "to the next one"; }));
+  EXPECT_EQ(serverEvents.received[first], "while the next one is madeafter it failed");
+  EXPECT_EQ(connecting->events.closes, 0);
+}
+
 TEST_F(KeyedEndpointsTest, APeerThatNeverProvesTheKeyIsClosedAfterTheHandshakeBound) {
   TestPeer silent = TestPeer::connectTo(server.port());
   EXPECT_EQ(silent.readExactly(HELLO_BYTES).size(), HELLO_BYTES);
@@ -324,6 +387,30 @@ TEST_F(KeyedDatagramTest, OnlyDatagramsTaggedWithTheRoomKeyArriveAndEachOnlyOnce
   gui.runUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(received.datagrams, (std::vector<std::string>{"zorvi断开服务器连接", scan, "last"}));
   EXPECT_EQ(room.refusedDatagrams(), 3u);
+}
+
+TEST_F(KeyedDatagramTest, ADatagramNoNewerThanOneTakenFromItsSenderIsRefused) {
+  const std::string scan = "zorvi局域网扫描：127.0.0.1";
+  DatagramSeal controller(*crypto, room.key().datagramKey);
+  const std::string older = controller.seal(scan);
+  const std::string newer = controller.seal(scan);
+  sendRaw(newer);
+  sendRaw(older);  // a fresh nonce, but its sender has sent a newer datagram since
+  ASSERT_TRUE(sender.send("127.0.0.1", receiver.port(), "last"));
+  ASSERT_TRUE(gui.runUntil([&] { return received.datagrams.size() >= 2; }, EVENT_WAIT));
+  gui.runUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(received.datagrams, (std::vector<std::string>{scan, "last"}));
+  EXPECT_EQ(room.refusedDatagrams(), 1u);
+}
+
+TEST_F(KeyedDatagramTest, AnOversizedDatagramIsRefusedAndAnEndpointsOwnIsDroppedUncounted) {
+  sendRaw(std::string(SEALED_DATAGRAM_MAGIC) + std::string(MAX_SEALED_DATAGRAM_BYTES, 'x'));
+  ASSERT_TRUE(receiver.send("127.0.0.1", receiver.port(), "its own"));
+  ASSERT_TRUE(sender.send("127.0.0.1", receiver.port(), "last"));
+  ASSERT_TRUE(gui.runUntil([&] { return !received.datagrams.empty(); }, EVENT_WAIT));
+  gui.runUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(received.datagrams, std::vector<std::string>{"last"});
+  EXPECT_EQ(room.refusedDatagrams(), 1u);
 }
 
 }  // namespace

@@ -34,9 +34,16 @@ class RecordingView : public SessionView {
   int scans = 0;
 };
 
+// The address a scanning controller has (and announces), and the one every other test machine has
+// (a machine does not answer a scan naming its own address; all of them are reached on loopback).
+inline const std::string CONTROLLER_ADDRESS = "127.0.0.1";
+inline const std::string CONTROLLED_ADDRESS = "127.0.0.2";
+
 class RecordingMachine : public LocalMachine {
  public:
-  explicit RecordingMachine(MachineProfile profileToReport) : profile(std::move(profileToReport)) {}
+  explicit RecordingMachine(MachineProfile profileToReport,
+                            std::vector<std::string> ownAddresses = {CONTROLLED_ADDRESS})
+      : profile(std::move(profileToReport)), addresses(std::move(ownAddresses)) {}
 
   void replayKeyMouse(std::string_view payload) override {
     const auto event = readInputPayload(payload);
@@ -53,7 +60,7 @@ class RecordingMachine : public LocalMachine {
   std::vector<std::string> localIPv4Addresses() override { return addresses; }
 
   MachineProfile profile;
-  std::vector<std::string> addresses = {"127.0.0.1"};
+  std::vector<std::string> addresses;
   std::function<void()> whileBuilding;
   std::vector<std::string> log;
 };
@@ -70,8 +77,11 @@ inline std::uint16_t freePort(bool udp) {
 }
 
 struct TestMachine {
-  TestMachine(NetworkService& network, GuiThread& gui, MachineProfile profile, LanPorts ports)
-      : local(std::move(profile)), lan(network, gui, view, local, clients, ports), openFailures(lan.open()) {}
+  TestMachine(NetworkService& network, GuiThread& gui, MachineProfile profile, LanPorts ports,
+              std::vector<std::string> addresses = {CONTROLLED_ADDRESS})
+      : local(std::move(profile), std::move(addresses)),
+        lan(network, gui, view, local, clients, ports),
+        openFailures(lan.open()) {}
   RecordingView view;
   RecordingMachine local;
   ClientList clients;
@@ -88,7 +98,8 @@ inline MachineProfile sampleProfile(std::string user) {
 class LanRoom {
  public:
   LanRoom() : controllerPorts_{freePort(false), 0, freePort(true), 0} {
-    controller = std::make_unique<TestMachine>(network_, gui, sampleProfile("controller"), controllerPorts_);
+    controller = std::make_unique<TestMachine>(network_, gui, sampleProfile("controller"), controllerPorts_,
+                                               std::vector<std::string>{CONTROLLER_ADDRESS});
   }
 
   // A controlled machine that answers scans by connecting to the controller.

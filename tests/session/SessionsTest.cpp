@@ -329,6 +329,9 @@ TEST(EndpointFailureText, NamesEachEndpointItsPortAndTheSystemsReason) {
 }
 
 TEST_F(Sessions, AMachineIgnoresItsOwnSweep) {
+  // Known from the start: a scan naming the machine's own address is never answered.
+  EXPECT_EQ(controller->lan.discovery().localAddresses(), std::vector<std::string>{"127.0.0.1"});
+  controller->lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);
   controller->lan.discovery().scanButton();
   EXPECT_EQ(controller->lan.discovery().localAddresses(), std::vector<std::string>{"127.0.0.1"});
   controller->lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);

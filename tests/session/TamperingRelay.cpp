@@ -7,7 +7,7 @@
 namespace zorvi::lantest {
 
 TamperingRelay::TamperingRelay(std::uint16_t targetPort, TamperPlan plan)
-    : acceptor_(context_, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0)),
+    : acceptor_(context_, asio::ip::tcp::endpoint(plan.listenAt, 0)),
       targetPort_(targetPort),
       plan_(std::move(plan)) {
   port_ = acceptor_.local_endpoint().port();

@@ -21,6 +21,9 @@ struct TamperPlan {
   std::optional<std::pair<std::size_t, std::string>> overwrite{};  // offset, bytes put there instead
   std::optional<std::size_t> cutAfter{};  // forward this many bytes, then close both connections
   std::optional<std::pair<std::size_t, std::size_t>> repeat{};  // [begin, end): sent again right after `end`
+  // Where the relay listens: another loopback address than the target's 127.0.0.1 splices the
+  // connection onto a host the connecting side did not connect to.
+  asio::ip::address_v4 listenAt = asio::ip::address_v4::loopback();
 };
 
 class TamperingRelay {

@@ -5,8 +5,9 @@ capture of the room's traffic on its bridge holds no key-state text, envelope ma
 or operator text in clear. Then m3 attacks: its program without a key, then with another key,
 presses scan; a raw peer on m3 (intruder_peer.py) announces itself with unkeyed scans, connects to
 every keyed machine's port with an unkeyed greeting, a profile, input events and an operator text
-(plainly, then behind a forged keyed hello), sends disconnect datagrams, and replays and alters a
-sealed scan of ctl taken off the segment. No keyed machine connects to m3, lists it, replays its
+(plainly, then behind a forged keyed hello), sends disconnect datagrams, replays and alters a
+sealed scan of ctl taken off the segment, and replays a recorded sweep of ctl (the latest and an
+earlier one) at m1 and m2 while they are connected to ctl. No keyed machine connects to m3, lists it, replays its
 input, shows its text or drops its controller; every refusal is in the diagnostic logs; and the same
 search of a capture finds the intruder's own unkeyed texts, which travel in clear. Ends with a
 table of the attacks and what was seen."""
@@ -39,6 +40,7 @@ SETTLE_SECONDS = 6
 LOG_WAIT_SECONDS = 15
 ANNOUNCE_LISTEN_SECONDS = 6
 REPLAY_WAIT_SECONDS = 30
+SWEEP_REPLAYS = 20
 CAPTURE_START_SECONDS = 15
 INERT_POINT = (600, 18)  # a point of ctl's client area where a click does nothing
 PEER_TIMEOUT_SECONDS = 60
@@ -178,6 +180,17 @@ def refusals(machine):
     connections = re.findall(r"\((\d+) connections refused so far\)", text)
     datagrams = re.findall(r"\((\d+) datagrams ignored so far\)", text)
     return int(connections[-1]) if connections else 0, int(datagrams[-1]) if datagrams else 0
+
+
+def log_lines(machine, source, text):
+    """The machine's log lines of `source` that hold `text`."""
+    return [line for line in machine.log_text().splitlines() if f"{source}: " in line and text in line]
+
+
+def ports_to(machine, controller):
+    """The local ports of the machine's established connections to the controller's port."""
+    listing = machine.shell("ss", "-Htn", "state", "established", "dst", f"{controller.address}:18257").split()
+    return [field.split(":")[1] for field in listing if field.startswith(machine.address + ":")]
 
 
 def room_key_lines(machine, text):
@@ -326,21 +339,9 @@ def raw_peer_attacks(room, outcomes):
                  "m1, m2 stay connected to ctl", f"{held}; m1 log: \"{logged}\"")
 
     seen_repeats, seen_tags = counts((m1, m2), repeated), counts((m1, m2), wrong_tag)
-    replay = subprocess.Popen(["bash", str(ROOM_SCRIPT), "exec", "m3", PYTHON, str(PEER_SCRIPT), "replay",
-                               m3.address, ctl.address, str(REPLAY_WAIT_SECONDS), m1.address, m2.address],
-                              env=room.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, text=True)
-    try:
-        ready, _, _ = select.select([replay.stdout], [], [], PEER_TIMEOUT_SECONDS)
-        check(ready and '"ready"' in replay.stdout.readline(), "the replaying peer did not get ready")
-        ctl.click(SCAN)
-        out, err = replay.communicate(timeout=PEER_TIMEOUT_SECONDS)
-    finally:
-        if replay.poll() is None:
-            replay.kill()
-            replay.wait()
-    result = json.loads(out.strip().splitlines()[-1])
-    check(replay.returncode == 0 and result["carries_scan"] and result["altered"], f"replay: {result} {err}")
+    result = peer_while_ctl_scans(room, "replay", m3.address, ctl.address, str(REPLAY_WAIT_SECONDS),
+                                  m1.address, m2.address)
+    check(result["carries_scan"] and result["altered"], f"replay: {result}")
     check(result["connections"] == [], f"connections to the intruder after the altered scan: {result['connections']}")
     wait_until("m1, m2 listed again after ctl's scan", 30,
                lambda: rows_of(ctl) == sorted([m1.address, m2.address]))
@@ -351,6 +352,60 @@ def raw_peer_attacks(room, outcomes):
     outcomes.add(f"raw peer: the same sealed scan with the announced address changed to {m3.address}",
                  "ignored (tag); no connection to m3",
                  f"0 connections in 5 s; m1 log: \"{logged}\"")
+    replayed_sweep(room, outcomes, result["captured"])
+
+
+def replayed_sweep(room, outcomes, earlier):
+    """ctl's next sweep, recorded off the broadcast and replayed SWEEP_REPLAYS times at m1 and m2
+    while they are connected to ctl, then the earlier recorded one as often: every copy is refused
+    as a repeat, ctl keeps both rows, and neither machine's connection to ctl is made anew (its
+    local port stays); the sweep ctl sent itself leaves the connections as they are too."""
+    ctl, m1, m2, m3 = room["ctl"], room["m1"], room["m2"], room["m3"]
+    repeated = f"it repeats a datagram already taken (from {m3.address})"
+    stays = f"scan received from {ctl.address}, the controller this machine is connected to: the connection stays"
+    ports = {machine.name: ports_to(machine, ctl) for machine in (m1, m2)}
+    check(all(len(found) == 1 for found in ports.values()), f"connections to ctl before the recorded sweep: {ports}")
+    seen_repeats = counts((m1, m2), repeated)
+    seen_stays = {machine.name: len(log_lines(machine, "discovery", stays)) for machine in (m1, m2)}
+
+    result = peer_while_ctl_scans(room, "sweep", ctl.address, str(REPLAY_WAIT_SECONDS), str(SWEEP_REPLAYS),
+                                  m1.address, m2.address)
+    peer(room, "resend", earlier, str(SWEEP_REPLAYS), m1.address, m2.address)
+    for machine in (m1, m2):
+        wait_until(f"{machine.name}: {2 * SWEEP_REPLAYS} more repeats refused", LOG_WAIT_SECONDS,
+                   lambda: counts([machine], repeated)[machine.name] >= seen_repeats[machine.name] + 2 * SWEEP_REPLAYS,
+                   interval=0.5)
+        wait_until(f"{machine.name}: ctl's own sweep taken, its connection kept", LOG_WAIT_SECONDS,
+                   lambda: len(log_lines(machine, "discovery", stays)) > seen_stays[machine.name], interval=0.5)
+    time.sleep(SETTLE_SECONDS)
+    after = {machine.name: ports_to(machine, ctl) for machine in (m1, m2)}
+    check(after == ports, f"connections to ctl made anew by the recorded sweep: local ports {ports} -> {after}")
+    held = check_room_holds(room, "the recorded sweep replayed")
+    outcomes.add(f"raw peer: records ctl's next sweep ({result['captured_bytes']} B) and replays it "
+                 f"{SWEEP_REPLAYS} times at m1, m2 while they are connected to ctl, then the earlier one as often",
+                 "every copy refused as a repeat; the rows stay; no connection to ctl is made anew",
+                 f"{held}; local ports to ctl {after['m1'][0]} (m1), {after['m2'][0]} (m2) before and after; "
+                 f"m1, m2 log {2 * SWEEP_REPLAYS} more \"{repeated}\", and for ctl's own sweep \"{stays}\"")
+
+
+def peer_while_ctl_scans(room, *args):
+    """Runs intruder_peer.py inside m3 until it is ready, presses ctl's scan, and returns its result."""
+    process = subprocess.Popen(["bash", str(ROOM_SCRIPT), "exec", "m3", PYTHON, str(PEER_SCRIPT), *args],
+                               env=room.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    try:
+        ready, _, _ = select.select([process.stdout], [], [], PEER_TIMEOUT_SECONDS)
+        check(ready and '"ready"' in process.stdout.readline(), f"the peer ({args[0]}) did not get ready")
+        room["ctl"].click(SCAN)
+        out, err = process.communicate(timeout=PEER_TIMEOUT_SECONDS)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    lines = [line for line in out.splitlines() if line.startswith("{")]
+    check(process.returncode == 0 and lines, f"intruder peer {args[0]}: exit {process.returncode}, {out.strip()} "
+                                             f"{err.strip()}")
+    return json.loads(lines[-1])
 
 
 def main():

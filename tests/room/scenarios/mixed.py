@@ -205,11 +205,16 @@ def shut_out(room, ctl, m1, l1, terminal_window, ctl_view):
     l1.move_to_bottom_right()
     l1.focus_window(terminal_window)
     wait_until("l1's row gone with its agent", 15, lambda: ctl.dump().row_addresses() == [m1.address])
-    # A scan connects every machine that answers anew: m1's new connection shows it has run.
+    # A keyed machine takes the scan of the controller it is connected to and keeps that connection
+    # (it says so in its log): that shows the scan has run.
     old_port = connection_port(m1, ctl)
+    kept = f"scan received from {ctl.address}, the controller this machine is connected to: the connection stays"
+    m1_mark = m1.log_mark()
     ctl.click(SCAN)
-    wait_until("m1 listed on a new connection", 30, lambda: ctl.dump().row_addresses() == [m1.address]
-               and ports_to(m1, ctl) not in ([], [old_port]))
+    wait_until("m1 keeps its connection to ctl", 30, lambda: kept in m1.log_text()[m1_mark:])
+    check(ports_to(m1, ctl) == [old_port] and ctl.dump().row_addresses() == [m1.address],
+          f"after the scan: m1's connections to ctl {ports_to(m1, ctl)} (was {old_port}), "
+          f"ctl lists {ctl.dump().row_addresses()}")
     time.sleep(SHUT_OUT_SECONDS)
     check(ctl.dump().row_addresses() == [m1.address], f"ctl lists {ctl.dump().row_addresses()}")
     check(not l1.shell("ss", "-Htn", "state", "established", "( sport = :18257 or dport = :18257 )").strip(),
