@@ -13,12 +13,14 @@
 #include "protocol/MessageCodec.h"
 #include "protocol/Payloads.h"
 #include "roomkey/KeyedStream.h"
+#include "roomkey/OwnNonces.h"
 #include "roomkey/openssl/OpenSslCrypto.h"
 
 namespace zorvi {
 namespace {
 
 const std::string CONNECTION_KEY(32, '\x5a');
+const ConnectionEnds ENDS{0x7F000002, 0x7F000001};  // 127.0.0.2 connecting to 127.0.0.1, as both sides see it
 
 // Both ends of one keyed connection, through their handshake.
 struct ProvenConnection {
@@ -31,8 +33,10 @@ struct ProvenConnection {
   }
 
   OpenSslCrypto crypto;
-  KeyedStream controller{crypto, CONNECTION_KEY, ConnectionSide::Accepting};
-  KeyedStream machine{crypto, CONNECTION_KEY, ConnectionSide::Connecting};
+  OwnNonces controllerProgram;  // two programs: each has its own handshake nonces
+  OwnNonces machineProgram;
+  KeyedStream controller{crypto, CONNECTION_KEY, ConnectionSide::Accepting, controllerProgram, ENDS};
+  KeyedStream machine{crypto, CONNECTION_KEY, ConnectionSide::Connecting, machineProgram, ENDS};
   bool ready = false;
 };
 

@@ -7,17 +7,21 @@
 
 #include <string>
 
+#include "roomkey/OwnNonces.h"
 #include "roomkey/openssl/OpenSslCrypto.h"
 
 namespace zorvi {
 namespace {
 
 const std::string CONNECTION_KEY(32, '\x5a');
+const ConnectionEnds ENDS{0x7F000002, 0x7F000001};  // 127.0.0.2 connecting to 127.0.0.1, as both sides see it
 
 TEST(KeyedStream, UntilReadyItWantsOnlyTheRestOfThePeersHelloAndProof) {
   OpenSslCrypto crypto;
-  KeyedStream accepting(crypto, CONNECTION_KEY, ConnectionSide::Accepting);
-  KeyedStream connecting(crypto, CONNECTION_KEY, ConnectionSide::Connecting);
+  OwnNonces acceptingProgram;
+  OwnNonces connectingProgram;
+  KeyedStream accepting(crypto, CONNECTION_KEY, ConnectionSide::Accepting, acceptingProgram, ENDS);
+  KeyedStream connecting(crypto, CONNECTION_KEY, ConnectionSide::Connecting, connectingProgram, ENDS);
   const std::string fromConnecting = connecting.hello() + connecting.receive(accepting.hello()).reply;
   ASSERT_EQ(fromConnecting.size(), HELLO_BYTES + PROOF_BYTES);
 
@@ -30,7 +34,7 @@ TEST(KeyedStream, UntilReadyItWantsOnlyTheRestOfThePeersHelloAndProof) {
   EXPECT_TRUE(accepting.receive(fromConnecting.substr(11)).becameReady);
   EXPECT_EQ(accepting.handshakeBytesWanted(), 0u);
 
-  KeyedStream refused(crypto, CONNECTION_KEY, ConnectionSide::Accepting);
+  KeyedStream refused(crypto, CONNECTION_KEY, ConnectionSide::Accepting, acceptingProgram, ENDS);
   EXPECT_TRUE(refused.receive("【[&zorvi").failed);
   EXPECT_EQ(refused.handshakeBytesWanted(), 0u);
 }

@@ -62,18 +62,19 @@ TEST(NewRoomKey, AnExistingFileIsNeverOverwritten) {
 TEST(NewRoomKey, FailuresAreToldWithTheSystemsError) {
   struct Case {
     const char* name;
-    MadeFile outcome;
-    std::string problem;
+    MadeFile::Failure failure;
+    const char* systemError;
+    const char* problem;
   };
   const Case cases[] = {
-      {"cannot be created", {MadeFile::Failure::Creating, "5"}, "无法创建（系统错误 5）"},
-      {"cannot be written", {MadeFile::Failure::Writing, "28 No space left on device"},
+      {"cannot be created", MadeFile::Failure::Creating, "5", "无法创建（系统错误 5）"},
+      {"cannot be written", MadeFile::Failure::Writing, "28 No space left on device",
        "无法写入（系统错误 28 No space left on device）"},
   };
   OpenSslCrypto crypto;
   for (const Case& entry : cases) {
     MemoryFileMaker files;
-    files.failures["/lab/room.key"] = entry.outcome;
+    files.failures["/lab/room.key"] = MadeFile{entry.failure, entry.systemError};
     EXPECT_EQ(writeNewRoomKey<std::string>(crypto, files, "/lab/room.key"), entry.problem) << entry.name;
     EXPECT_TRUE(files.files.empty()) << entry.name;
   }
