@@ -32,6 +32,10 @@ per command ("ready" lines before it, where the caller has to act).
 
     intruder_peer.py resend <hex> <times> <target...>
         sends the datagram <hex> (one recorded earlier) <times> times to each target.
+    intruder_peer.py flood <target> <count>
+        opens <count> connections to the program's port at <target> as fast as it can and holds
+        them; a while later counts those greeted with the keyed hello, those the machine closed and
+        those still open and silent, then closes them all.
 """
 
 import json
@@ -243,6 +247,42 @@ def resend(datagram_hex, times, targets):
     return {"kind": "resend", "bytes": len(datagram_hex) // 2, "times": times, "targets": targets}
 
 
+FLOOD_SETTLE_SECONDS = 2
+
+
+def flood(target, count):
+    import resource
+    _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, count + 256), hard))
+    connections = []
+    started = time.monotonic()
+    try:
+        for _ in range(count):
+            connection = socket.socket()
+            connection.setblocking(False)
+            connection.connect_ex((target, PORT))
+            connections.append(connection)
+        opened = time.monotonic() - started
+        time.sleep(FLOOD_SETTLE_SECONDS)
+        greeted = closed = silent = 0
+        for connection in connections:
+            try:
+                first = connection.recv(64)
+                if first.startswith(HELLO_MAGIC):
+                    greeted += 1
+                elif not first:
+                    closed += 1
+            except BlockingIOError:
+                silent += 1
+            except OSError:
+                closed += 1
+    finally:
+        for connection in connections:
+            connection.close()
+    return {"kind": "flood", "connections": count, "seconds": round(opened, 3), "greeted": greeted,
+            "closed": closed, "silent": silent}
+
+
 def main():
     args = sys.argv[1:]
     try:
@@ -258,6 +298,8 @@ def main():
             result = sweep(args[1], float(args[2]), int(args[3]), args[4:])
         elif len(args) >= 4 and args[0] == "resend":
             result = resend(args[1], int(args[2]), args[3:])
+        elif len(args) == 3 and args[0] == "flood":
+            result = flood(args[1], int(args[2]))
         else:
             print(__doc__, file=sys.stderr)
             sys.exit(2)

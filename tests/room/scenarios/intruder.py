@@ -41,6 +41,10 @@ LOG_WAIT_SECONDS = 15
 ANNOUNCE_LISTEN_SECONDS = 6
 REPLAY_WAIT_SECONDS = 30
 SWEEP_REPLAYS = 20
+FLOOD_CONNECTIONS = 4000
+UNPROVEN_PER_ADDRESS = 4  # session/UnprovenPeers.h
+HELLO_BYTES, PROOF_BYTES, FRAME_TAG_BYTES = 36, 32, 16
+INPUT_FRAME_BYTES = 512  # every input event's padded text
 CAPTURE_START_SECONDS = 15
 INERT_POINT = (600, 18)  # a point of ctl's client area where a click does nothing
 PEER_TIMEOUT_SECONDS = 60
@@ -292,6 +296,61 @@ def keyed_room_works(room, outcomes, capture_path):
                  f"{traffic.tcp_bytes()} TCP bytes in {len(traffic.streams)} directions, all opening with ZSK1; "
                  f"{len(traffic.datagrams)} datagrams, all ZSD1; none of "
                  f"{len(secrets)} texts found")
+    outcomes.add("frame lengths of the typed keys, the button and F10 (a sniffer on the bridge)",
+                 f"every frame a multiple of 256 bytes, every input event {INPUT_FRAME_BYTES}",
+                 frames_on_the_wire(traffic, ctl, (m1, m2)))
+
+
+def frame_lengths(stream):
+    """The plaintext lengths of a keyed direction's frames, after its hello and proof."""
+    lengths, at = [], HELLO_BYTES + PROOF_BYTES
+    while at + 4 <= len(stream):
+        length = struct.unpack_from(">I", stream, at)[0]
+        lengths.append(length)
+        at += 4 + length + FRAME_TAG_BYTES
+    return lengths
+
+
+def frames_on_the_wire(traffic, ctl, machines):
+    """Every frame ctl sent its machines is padded to a multiple of 256; the input events all to one
+    size. Returns the row's text."""
+    seen = {}
+    for machine in machines:
+        flows = [stream for flow, stream in traffic.streams.items()
+                 if flow.startswith(f"{ctl.address}:18257->{machine.address}:")]
+        check(len(flows) == 1, f"{machine.name}: {len(flows)} keyed connections from ctl in the capture")
+        lengths = frame_lengths(flows[0])
+        check(lengths and all(length % 256 == 0 for length in lengths), f"ctl to {machine.name}: frames {lengths}")
+        seen[machine.name] = {length: lengths.count(length) for length in sorted(set(lengths))}
+    events = min(counts.get(INPUT_FRAME_BYTES, 0) for counts in seen.values())
+    # z, o, r pressed and released, the right button, F10 and its release at the end of control.
+    check(events >= 10, f"input events in {INPUT_FRAME_BYTES}-byte frames: {seen}")
+    return "; ".join(f"ctl to {name}: " + ", ".join(f"{count} of {length}" for length, count in counts.items())
+                     for name, counts in seen.items())
+
+
+def flood_attack(room, outcomes):
+    """4,000 connections from m3 to ctl: at most a few wait for a proof at once, the room holds, and
+    the log sums the flood up."""
+    ctl = room["ctl"]
+    lines_before = len(room_key_lines(ctl, ""))
+    refused_before = refusals(ctl)[0]
+    result = peer(room, "flood", ctl.address, str(FLOOD_CONNECTIONS))
+    check(result["greeted"] <= UNPROVEN_PER_ADDRESS,
+          f"flood: {result['greeted']} connections greeted with a hello at once: {result}")
+    summary = wait_until("ctl sums up the flood", LOG_WAIT_SECONDS,
+                         lambda: (lambda found: found[-1] if found else None)(
+                             room_key_lines(ctl, "more connections in")), interval=0.5)
+    added = len(room_key_lines(ctl, "")) - lines_before
+    check(added <= UNPROVEN_PER_ADDRESS + 4, f"flood: {added} log lines")
+    refused = refusals(ctl)[0] - refused_before
+    check(refused >= FLOOD_CONNECTIONS - UNPROVEN_PER_ADDRESS, f"flood: {refused} refusals counted")
+    outcomes.add(f"raw peer: {FLOOD_CONNECTIONS} connections to ctl as fast as it can, all held",
+                 f"at most {UNPROVEN_PER_ADDRESS} greeted at once, the rest closed before a hello; the room holds; "
+                 "the log sums the flood up",
+                 f"opened in {result['seconds']} s; {result['greeted']} greeted, {result['closed']} closed, "
+                 f"{result['silent']} silent; {check_room_holds(room, 'the flood')}; {added} log lines, "
+                 f"{refused} refusals counted; \"{summary[:120]}...\"")
 
 
 def raw_peer_attacks(room, outcomes):
@@ -447,6 +506,7 @@ def main():
         outcomes.add("input events (key states " + ", ".join(KEY_STATES[:2]) + ", ...) and the operator text "
                      f"\"{OPERATOR_TEXT}\" from m3", "nothing typed or shown on m1, m2; m3 never listed",
                      f"m1, m2 edit boxes (focused) still hold only ctl's text; {held}; m1, m2 list nothing")
+        flood_attack(room, outcomes)
 
         counts_after = {m.name: refusals(m) for m in (ctl, m1, m2)}
         for name in counts_before:
