@@ -23,6 +23,7 @@
 #include "LanTestPeers.h"
 #include "LanTestRecorders.h"
 #include "platform/Log.h"
+#include "tests/session/RecordingLogSink.h"
 #include "platform/PumpedGuiQueue.h"
 #include "roomkey/KeyedHandshake.h"
 #include "roomkey/RoomKey.h"
@@ -44,22 +45,6 @@ using lantest::RecordingServerEvents;
 constexpr std::uint32_t TEST_ITERATIONS = 1000;
 constexpr char ROOM_PASSPHRASE[] = "lab 3, second floor, bench B";
 constexpr std::uint32_t FIRST_FLOOD_ADDRESS = 0x7F000002;  // 127.0.0.2; the machine with the key is 127.0.0.1
-
-class RecordingLogSink final : public LogSink {
- public:
-  void record(std::string_view source, std::string_view text) override {
-    const std::lock_guard lock(mutex_);
-    lines_.push_back(std::string(source) + ": " + std::string(text));
-  }
-  std::vector<std::string> lines() {
-    const std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 // What became of one flooding connection.
 enum class Answer { Hello, ClosedWithoutAByte, Other };
@@ -164,7 +149,7 @@ class PeerFloodTest : public ::testing::TestWithParam<FloodCase> {
     return room.refusedConnections() == refusals;
   }
 
-  RecordingLogSink log;
+  test::RecordingLogSink log;
   std::unique_ptr<Crypto> crypto = cryptoUnderTest();
   KeyedRoom room{*crypto, deriveRoomKey(*crypto, ROOM_PASSPHRASE, TEST_ITERATIONS).value()};
   KeyedRoom sameRoom{*crypto, deriveRoomKey(*crypto, ROOM_PASSPHRASE, TEST_ITERATIONS).value()};

@@ -8,6 +8,7 @@
 
 #include "diagnostics/DiagnosticLog.h"
 #include "platform/Log.h"
+#include "tests/session/RecordingLogSink.h"
 #include "protocol/Markers.h"
 #include "protocol/MessageCodec.h"
 #include "protocol/MessageKinds.h"
@@ -247,23 +248,6 @@ TEST_F(Sessions, TheDiagnosticLogTellsWhatTheNetworkDid) {
   EXPECT_NE(text.find(" failed: "), std::string::npos) << text;
 }
 
-// Every recorded event as "source: text".
-class RecordingLogSink final : public LogSink {
- public:
-  void record(std::string_view source, std::string_view text) override {
-    const std::lock_guard lock(mutex_);
-    lines_.push_back(std::string(source) + ": " + std::string(text));
-  }
-  std::vector<std::string> lines() {
-    const std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
-
 // A second instance on the same machine runs on without the ports the first one holds; the log
 // says which endpoint did not open, on which port, and the system's reason.
 TEST_F(Sessions, ASecondInstanceLogsEachEndpointThatCannotOpen) {
@@ -280,7 +264,7 @@ TEST_F(Sessions, ASecondInstanceLogsEachEndpointThatCannotOpen) {
   for (const Case& c : {Case{LanPorts{takenTcp, 0, 0, 0}, {noListener}}, Case{LanPorts{0, takenUdp, 0, 0}, {noDatagrams}},
                         Case{LanPorts{takenTcp, takenUdp, 0, 0}, {noListener, noDatagrams}},
                         Case{LanPorts{0, 0, 0, 0}, {}}}) {
-    RecordingLogSink sink;
+    test::RecordingLogSink sink;
     installDiagnosticLog(&sink);
     TestMachine second(network(), gui, test::sampleProfile("kim"), c.ports);
     installDiagnosticLog(nullptr);

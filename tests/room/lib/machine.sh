@@ -110,6 +110,13 @@ machine_room_key() {
   fi
 }
 
+# machine_key_encoding <machine>: how its key file is written: GBK, or what
+# ZORVI_ROOM_KEY_ENCODING_<machine> names (iconv's names: UTF-16 writes a byte order mark).
+machine_key_encoding() {
+  local own=ZORVI_ROOM_KEY_ENCODING_$1
+  printf '%s' "${!own:-GBK}"
+}
+
 # The key file the program of a keyed machine is started with, in the machine's folder (outside
 # its prefix, as an administrator keeps a key away from users), named by its Windows path: Wine's
 # drive Z: is the root of the host; the Linux agent takes the host path itself. GBK text like every
@@ -121,7 +128,7 @@ machine_key_option() {
   rm -f "$file"
   key=$(machine_room_key "$machine")
   [ -n "$key" ] || return 0
-  (umask 077 && printf '%s\r\n' "$key" | iconv -f UTF-8 -t GBK >"$file") || return 1
+  (umask 077 && printf '%s\r\n' "$key" | iconv -f UTF-8 -t "$(machine_key_encoding "$machine")" >"$file") || return 1
   if machine_is_linux "$machine"; then
     printf '%s' "--room-key-file=$file"
   else
