@@ -6,7 +6,10 @@ namespace zorvi {
 
 std::vector<PeerAddress> TickedRowTargets::tickedPeers() {
   std::vector<PeerAddress> peers;
-  for (const ClientRow& row : *clients_.snapshot()) {
+  // Held for the whole loop: the GUI thread may publish a new snapshot meanwhile, and the old rows
+  // must live until this thread is done with them.
+  const ClientList::Snapshot rows = clients_.snapshot();
+  for (const ClientRow& row : *rows) {
     if (row.ticked) {
       peers.push_back(row.peer);
     }

@@ -74,7 +74,8 @@ void ControllerSession::clientLeft(const PeerAddress& client) {
 
 void ControllerSession::sendOperatorText() {
   const std::string message = MessageCodec::wrap(operatorTextBody(view_.messageText()));
-  for (const ClientRow& row : *clients_.snapshot()) {
+  const ClientList::Snapshot rows = clients_.snapshot();  // a temporary would go before the loop runs
+  for (const ClientRow& row : *rows) {
     if (row.ticked) {
       server_.send(row.peer, message);
     }
