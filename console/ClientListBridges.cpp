@@ -1,5 +1,7 @@
 #include "console/ClientListBridges.h"
 
+#include <algorithm>
+
 #include "platform/Log.h"
 
 namespace zorvi {
@@ -9,8 +11,9 @@ std::vector<PeerAddress> TickedRowTargets::tickedPeers() {
   // Held for the whole loop: the GUI thread may publish a new snapshot meanwhile, and the old rows
   // must live until this thread is done with them.
   const ClientList::Snapshot rows = clients_.snapshot();
+  const std::lock_guard lock(leavingMutex_);
   for (const ClientRow& row : *rows) {
-    if (row.ticked) {
+    if (row.ticked && std::find(leaving_.begin(), leaving_.end(), row.peer) == leaving_.end()) {
       peers.push_back(row.peer);
     }
   }
@@ -35,17 +38,28 @@ void ServerInputSender::passBegins() {
 
 void TickedRowTargets::takeOutOfControl(const PeerAddress& peer, std::string_view reason) {
   logEvent("input", peer.text() + " is taken out of control: " + std::string(reason));
-  gui_.post([this, peer, present = present_] {
+  {
+    const std::lock_guard lock(leavingMutex_);
+    leaving_.push_back(peer);
+  }
+  const bool posted = gui_.post([this, peer, present = present_] {
     if (!*present) {
       return;
     }
     for (std::size_t row = 0; row < clients_.rowCount(); ++row) {
       if (clients_.row(row).peer == peer) {
         clients_.setTicked(row, false);
-        return;
+        break;
       }
     }
+    const std::lock_guard lock(leavingMutex_);
+    leaving_.erase(std::find(leaving_.begin(), leaving_.end(), peer));
   });
+  if (!posted) {
+    // No GUI thread to untick the row: the machine stays in the ticked rows.
+    const std::lock_guard lock(leavingMutex_);
+    leaving_.erase(std::find(leaving_.begin(), leaving_.end(), peer));
+  }
 }
 
 }  // namespace zorvi

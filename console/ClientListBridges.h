@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,8 @@
 namespace zorvi {
 
 // The ticked rows' connections, read from one snapshot: safe on the broadcast thread. A machine
-// taken out of control has its row unticked on the GUI thread.
+// taken out of control has its row unticked on the GUI thread; until then it is left out of the
+// ticked rows, so that once it is unticked, a tick is the operator's.
 class TickedRowTargets final : public BroadcastTargets {
  public:
   // `clients` and `gui` must outlive the targets. GUI thread.
@@ -35,6 +37,8 @@ class TickedRowTargets final : public BroadcastTargets {
   ClientList& clients_;
   GuiThread& gui_;
   const std::shared_ptr<bool> present_ = std::make_shared<bool>(true);  // read and written on the GUI thread
+  std::mutex leavingMutex_;
+  std::vector<PeerAddress> leaving_;  // taken out, their rows not yet unticked
 };
 
 // Queues each Input message on the machine's connection without waiting for room: a machine that

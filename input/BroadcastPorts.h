@@ -18,8 +18,9 @@ class BroadcastTargets {
   // The connections of the ticked rows of the client list, in row order, as the list stood at one
   // moment.
   virtual std::vector<PeerAddress> tickedPeers() = 0;
-  // The machine could not keep up and gets no more events: its row is to be unticked, so the
-  // operator sees it is out of control. `reason` is English, for the diagnostic log.
+  // The machine could not keep up: its row is to be unticked, so the operator sees it is out of
+  // control, and tickedPeers leaves it out from now on until the operator ticks it again.
+  // `reason` is English, for the diagnostic log.
   virtual void takeOutOfControl(const PeerAddress& peer, std::string_view reason) = 0;
 };
 

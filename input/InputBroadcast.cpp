@@ -110,9 +110,7 @@ void InputBroadcast::sendPass(const Pass& pass) {
     if (passStopped(pass.sequence)) {
       break;
     }
-    if (lane->takenOut()) {
-      continue;
-    }
+    lane->backInRows();  // the targets leave a taken-out machine out until the operator ticks it again
     if (lane->hasWaiting() || sender_.offer(*peer, message, limits_.behindBytes) != Handover::Queued) {
       // A machine that has gone is forgotten by sendWaiting.
       lane->wait(pass.event, pass.kind, now);
@@ -161,13 +159,9 @@ bool InputBroadcast::anyWaiting() const {
 
 void InputBroadcast::forgetUntickedMachines() {
   for (auto entry = machines_.begin(); entry != machines_.end();) {
-    Machine& machine = entry->second;
-    if (machine.tickedInPass != eventPasses_) {
-      machine.lane.backInRows();
-      if (machine.lane.idle()) {
-        entry = machines_.erase(entry);
-        continue;
-      }
+    if (entry->second.tickedInPass != eventPasses_ && entry->second.lane.idle()) {
+      entry = machines_.erase(entry);
+      continue;
     }
     ++entry;
   }

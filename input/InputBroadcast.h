@@ -9,8 +9,9 @@
 // `BroadcastLimits::behindBytes` not yet written has fallen behind: its events wait in its own lane
 // (MachineLane), pointer moves merged, and leave in order as its connection takes them. The sends of
 // one pass start their writes together (InputSender::passBegins/passEnds). One whose
-// oldest event has waited `takeOutAfter` is taken out of control (its row unticked, the log says
-// why) and is sent the releases of whatever it was left holding. When control ends every machine
+// oldest event has waited `takeOutAfter` is taken out of control (BroadcastTargets leaves it out of
+// the ticked rows and unticks its row; the log says why) and is sent the releases of whatever it was
+// left holding. When control ends every machine
 // is sent the releases of what it holds. The sending thread runs one step below normal priority,
 // so that waking it never preempts the GUI thread in the middle of the hook events.
 
@@ -77,8 +78,7 @@ class InputBroadcast final : public Broadcaster {
   void sendPass(const Pass& pass);
   void sendWaiting();
   bool anyWaiting() const;
-  // Forgets the machines that are unticked and owe nothing; a taken-out one that has been unticked
-  // gets events again once the operator ticks it.
+  // Forgets the machines that are unticked and owe nothing.
   void forgetUntickedMachines();
   bool passStopped(std::uint64_t sequence) const;
 

@@ -51,8 +51,8 @@ class MachineLane {
   // in wait behind them.
   void releaseEverything(BroadcastClock::time_point now);
   // The machine could not keep up: the waiting events are given up, and in their place wait the
-  // releases of what it was actually given, so it holds nothing once it reads again. It gets no
-  // new events until it has been out of the ticked rows once.
+  // releases of what it was actually given, so it holds nothing once it reads again. They wait
+  // without a bound; the bound applies again once the machine is back in the ticked rows.
   void takeOut(BroadcastClock::time_point now);
   bool takenOut() const { return takenOut_; }
   void backInRows() { takenOut_ = false; }
