@@ -374,6 +374,13 @@ TEST_F(PictureChannelTest, AMachineThatLeavesItsControllerClosesThePictureConnec
 
 class KeyedPictureChannelTest : public PictureChannelTest {
  protected:
+  // The controller's endpoints and network thread use `room_` (its handshakes' nonces among it):
+  // they go before the rooms do, which as members of this class go before the base's.
+  void TearDown() override {
+    room.reset();
+    controllerNetwork.reset();
+  }
+
   std::unique_ptr<Crypto> crypto = cryptoUnderTest();
   KeyedRoom room_{*crypto, keyOf(*crypto, "lab 3, second floor, bench B")};
   KeyedRoom sameRoom{*crypto, keyOf(*crypto, "lab 3, second floor, bench B")};
