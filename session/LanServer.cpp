@@ -270,21 +270,18 @@ std::uint16_t LanServer::port() const {
   return listening ? listening->port : 0;
 }
 
-bool LanServer::send(const PeerAddress& client, std::string_view text, std::optional<int> waitSeconds) {
+std::shared_ptr<StreamConnection> LanServer::connectionOf(const PeerAddress& client) const {
   const std::shared_ptr<Listening> listening = lifecycle_.running();
-  if (!listening) {
-    return false;
-  }
-  const std::shared_ptr<StreamConnection> connection = listening->find(client);
+  return listening ? listening->find(client) : nullptr;
+}
+
+bool LanServer::send(const PeerAddress& client, std::string_view text, std::optional<int> waitSeconds) {
+  const std::shared_ptr<StreamConnection> connection = connectionOf(client);
   return connection && connection->send(text, waitSeconds);
 }
 
 SendOffer LanServer::offer(const PeerAddress& client, std::string_view text, std::size_t behindBytes) {
-  const std::shared_ptr<Listening> listening = lifecycle_.running();
-  if (!listening) {
-    return SendOffer::Ended;
-  }
-  const std::shared_ptr<StreamConnection> connection = listening->find(client);
+  const std::shared_ptr<StreamConnection> connection = connectionOf(client);
   return connection ? connection->offer(text, behindBytes) : SendOffer::Ended;
 }
 

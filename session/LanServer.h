@@ -18,6 +18,7 @@ namespace zorvi {
 
 class GuiThread;
 class NetworkService;
+class StreamConnection;
 class WriteStarts;
 
 // Called on the GUI thread, in order of arrival, one at a time (possibly nested inside a handler
@@ -87,6 +88,9 @@ class LanServer {
 
  private:
   struct Listening;
+
+  // The connection of `client` while the server is open; nothing otherwise.
+  std::shared_ptr<StreamConnection> connectionOf(const PeerAddress& client) const;
 
   NetworkService& network_;
   LanServerEvents& events_;

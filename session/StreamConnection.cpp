@@ -136,15 +136,12 @@ void StreamConnection::refuse(std::string_view reason) {
 }
 
 SendOffer StreamConnection::offer(std::string_view text, std::size_t behindBytes) {
-  std::unique_lock lock(mutex_);
+  const std::lock_guard lock(mutex_);
   if (stopped_ || !ready_) {
     return SendOffer::Ended;
   }
-  if (queuedBytes_ >= behindBytes) {
-    return SendOffer::Behind;
-  }
   const std::size_t wireBytes = keyed_ ? sealedSize(text.size()) : text.size();
-  if (text.size() > WRITE_QUEUE_LIMIT || queuedBytes_ + wireBytes > WRITE_QUEUE_LIMIT) {
+  if (queuedBytes_ >= behindBytes || queuedBytes_ + wireBytes > WRITE_QUEUE_LIMIT) {
     return SendOffer::Behind;
   }
   return text.empty() || queueLocked(text, wireBytes) ? SendOffer::Queued : SendOffer::Ended;
