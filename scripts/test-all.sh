@@ -44,11 +44,12 @@ cmake --preset tsan >/dev/null && cmake --build --preset tsan -j "$jobs" --targe
   { echo "BUILD FAILED: tsan"; exit 1; }
 
 summary=()
-summarise() {  # <label> <log>: the ctest tally line, and how many of its tests were skipped
-  local tally skipped
+summarise() {  # <label> <log>: the ctest tally line, how many of its tests were skipped, and which failed
+  local tally skipped failed
   tally=$(grep -E '^[0-9]+% tests passed' "$2" | tail -n 1)
   skipped=$(grep -c -E '\*\*\*Skipped' "$2")
-  summary+=("$1: ${tally:-no tally (ctest did not finish)}; $skipped skipped")
+  failed=$(sed -n '/^The following tests FAILED:/,/^$/s/^[[:space:]]*[0-9]* - \([^ ]*\).*/\1/p' "$2" | tr '\n' ' ')
+  summary+=("$1: ${tally:-no tally (ctest did not finish)}; $skipped skipped${failed:+; failed: $failed}")
 }
 
 echo "=== tests: native (AddressSanitizer, UBSan)"
@@ -57,7 +58,7 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --preset native -j "$jobs
 summarise "native (ASan, UBSan)" "$logs/native"
 
 echo "=== tests: threaded suites under ThreadSanitizer"
-tsan_failed=0
+tsan_failed=()
 for suite in "${threaded_tests[@]}"; do
   binary=$(find build/tsan/tests -name "$suite" -type f -executable | head -n 1)
   echo "--- $suite"
@@ -65,10 +66,17 @@ for suite in "${threaded_tests[@]}"; do
   # hand-off between the network and GUI threads there.
   skip=()
   [ "$suite" = reliability_tests ] && skip=(--gtest_filter='-SeparatorlessFlood.*')
-  TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp" "$binary" --gtest_brief=1 "${skip[@]}" ||
-    { status=1; tsan_failed=$((tsan_failed + 1)); }
+  TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp" "$binary" --gtest_brief=1 "${skip[@]}" 2>&1 |
+    tee "$logs/tsan-$suite"
+  if [ "${PIPESTATUS[0]}" -ne 0 ]; then
+    status=1
+    # The failed tests by name, or the race reports where every test passed.
+    failed=$(sed -n 's/^\[  FAILED  \] \([^ ]*\) (.*/\1/p' "$logs/tsan-$suite" | sort -u | tr '\n' ' ')
+    races=$(grep -c '^WARNING: ThreadSanitizer' "$logs/tsan-$suite")
+    tsan_failed+=("$suite (${failed:-$races reports})")
+  fi
 done
-summary+=("ThreadSanitizer: ${#threaded_tests[@]} suites, $tsan_failed failed")
+summary+=("ThreadSanitizer: ${#threaded_tests[@]} suites, ${#tsan_failed[@]} failed${tsan_failed[*]:+: ${tsan_failed[*]}}")
 
 echo "=== tests: the Linux agent's Debian package"
 version=$(sed -n 's/^project(ZorviSync VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)

@@ -315,6 +315,14 @@ void StreamConnection::writeNext() {
 }
 
 void StreamConnection::writeDone(const std::error_code& error) {
+  // A failed write ends the connection before its texts make room: a send waiting for that room
+  // must learn that the connection is gone, not queue a text that will never be written.
+  if (error) {
+    if (!stopped()) {
+      logEvent("network", "writing to " + peer_ + " failed: " + error.message());
+    }
+    end();
+  }
   {
     const std::lock_guard lock(mutex_);
     for (; inFlight_ > 0; --inFlight_) {
@@ -323,12 +331,6 @@ void StreamConnection::writeDone(const std::error_code& error) {
     }
   }
   roomMade_.notify_all();
-  if (error) {
-    if (!stopped()) {
-      logEvent("network", "writing to " + peer_ + " failed: " + error.message());
-    }
-    end();
-  }
   writeNext();
 }
 
