@@ -23,22 +23,28 @@ std::optional<RoomKey> deriveLoggedRoomKey(Crypto& crypto, const KeyMaterial& ma
 void KeyedRoom::refuseConnection(std::string_view peer, std::string_view reason) {
   const std::lock_guard lock(refusalLogMutex_);
   const std::uint64_t count = ++refusedConnections_;
-  for (const std::string& line : refusalLog_.refused(peer, reason, count, std::chrono::steady_clock::now())) {
+  for (const std::string& line : connectionRefusals_.refused(peer, reason, count, std::chrono::steady_clock::now())) {
+    logEvent("room key", line);
+  }
+}
+
+void KeyedRoom::refuseDatagram(std::string_view from, std::string_view reason) {
+  const std::lock_guard lock(refusalLogMutex_);
+  const std::uint64_t count = ++refusedDatagrams_;
+  for (const std::string& line : datagramRefusals_.refused(from, reason, count, std::chrono::steady_clock::now())) {
     logEvent("room key", line);
   }
 }
 
 void KeyedRoom::logHeldRefusals() {
   const std::lock_guard lock(refusalLogMutex_);
-  if (const std::optional<std::string> line = refusalLog_.due(refusedConnections_.load(), std::chrono::steady_clock::now())) {
+  const auto now = std::chrono::steady_clock::now();
+  if (const std::optional<std::string> line = connectionRefusals_.due(refusedConnections_.load(), now)) {
     logEvent("room key", *line);
   }
-}
-
-void KeyedRoom::refuseDatagram(std::string_view reason) {
-  const std::uint64_t count = ++refusedDatagrams_;
-  logEvent("room key", "ignored a datagram: " + std::string(reason) + " (" + std::to_string(count) +
-                           " datagrams ignored so far)");
+  if (const std::optional<std::string> line = datagramRefusals_.due(refusedDatagrams_.load(), now)) {
+    logEvent("room key", *line);
+  }
 }
 
 }  // namespace zorvi

@@ -1,9 +1,9 @@
 #pragma once
 // What the endpoints of a keyed room share: the platform's crypto, the room's keys, and the count
 // of what they refused. Refusals go to the diagnostic log with their reasons and running count,
-// never to the operator: each datagram with a line of its own, connections as RefusalLog says (a
-// line each for the first few of an interval, then one line summing up the rest, so that a flood
-// cannot fill the log). The counts are exact either way. Any thread.
+// never to the operator, connections and datagrams each as RefusalLog says (a line each for the
+// first few of an interval, then one line summing up the rest, so that a flood cannot fill the
+// log). The counts are exact either way. Any thread.
 
 #include <atomic>
 #include <cstdint>
@@ -37,11 +37,11 @@ class KeyedRoom {
   // The handshake nonces the program's connections have out: one room per program.
   OwnNonces& ownNonces() { return ownNonces_; }
 
-  // `peer` is "address:port"; `reason` is English.
+  // `peer` is "address:port", `from` an address; `reason` is English.
   void refuseConnection(std::string_view peer, std::string_view reason);
-  void refuseDatagram(std::string_view reason);
-  // Writes the summary of connection refusals held back, once their interval is over. The
-  // listening endpoints call it every second or so.
+  void refuseDatagram(std::string_view from, std::string_view reason);
+  // Writes the summaries of refusals held back, once their interval is over. The listening
+  // endpoint calls it every second or so.
   void logHeldRefusals();
 
   std::uint64_t refusedConnections() const { return refusedConnections_.load(); }
@@ -53,8 +53,9 @@ class KeyedRoom {
   OwnNonces ownNonces_;
   std::atomic<std::uint64_t> refusedConnections_{0};
   std::atomic<std::uint64_t> refusedDatagrams_{0};
-  std::mutex refusalLogMutex_;
-  RefusalLog refusalLog_;  // guarded by refusalLogMutex_
+  std::mutex refusalLogMutex_;  // guards both logs
+  RefusalLog connectionRefusals_{Refused::Connections};
+  RefusalLog datagramRefusals_{Refused::Datagrams};
 };
 
 }  // namespace zorvi

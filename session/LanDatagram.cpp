@@ -84,8 +84,7 @@ struct LanDatagram::Bound : std::enable_shared_from_this<LanDatagram::Bound> {
       return std::nullopt;  // this endpoint's own sweep, back from its own subnet: nothing refused
     }
     if (opened.verdict != DatagramVerdict::Taken) {
-      keyedRoom->refuseDatagram(std::string(describe(opened.verdict)) + " (from " +
-                                sender.address().to_string() + ")");
+      keyedRoom->refuseDatagram(sender.address().to_string(), describe(opened.verdict));
       return std::nullopt;
     }
     return std::move(opened.text);

@@ -36,11 +36,12 @@ std::string listed(Named named, std::uint64_t unnamed, std::string_view before, 
   return text;
 }
 
-std::string soFar(std::uint64_t refusedSoFar) {
-  return " (" + std::to_string(refusedSoFar) + " connections refused so far)";
-}
-
 }  // namespace
+
+std::string RefusalLog::soFar(std::uint64_t refusedSoFar) const {
+  return " (" + std::to_string(refusedSoFar) +
+         (what_ == Refused::Connections ? " connections refused so far)" : " datagrams ignored so far)");
+}
 
 std::vector<std::string> RefusalLog::refused(std::string_view peer, std::string_view reason, std::uint64_t refusedSoFar,
                                              TimePoint now) {
@@ -56,7 +57,10 @@ std::vector<std::string> RefusalLog::refused(std::string_view peer, std::string_
   }
   if (linesThisInterval_ < REFUSALS_LOGGED_ONE_BY_ONE) {
     ++linesThisInterval_;
-    lines.push_back("refused the connection with " + std::string(peer) + ": " + std::string(reason) + soFar(refusedSoFar));
+    lines.push_back(what_ == Refused::Connections
+                        ? "refused the connection with " + std::string(peer) + ": " + std::string(reason) + soFar(refusedSoFar)
+                        : "ignored a datagram: " + std::string(reason) + " (from " + std::string(peer) + ")" +
+                              soFar(refusedSoFar));
     return lines;
   }
   ++held_;
@@ -81,8 +85,9 @@ bool RefusalLog::intervalOver(TimePoint now) const {
 
 std::string RefusalLog::summary(std::uint64_t refusedSoFar, TimePoint now) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - *intervalStart_).count();
-  std::string line = "refused " + std::to_string(held_) + " more connections in " + std::to_string(seconds) +
-                     " s: " + listed(reasons_.named, reasons_.unnamed, " ", " for other reasons") + "; " +
+  std::string line = (what_ == Refused::Connections ? "refused " : "ignored ") + std::to_string(held_) +
+                     (what_ == Refused::Connections ? " more connections in " : " more datagrams in ") +
+                     std::to_string(seconds) + " s: " + listed(reasons_.named, reasons_.unnamed, " ", " for other reasons") + "; " +
                      listed(addresses_.named, addresses_.unnamed, " from ", " from other addresses") +
                      soFar(refusedSoFar);
   held_ = 0;

@@ -13,11 +13,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LanTestPeers.h"
 #include "LanTestRecorders.h"
 #include "TamperingRelay.h"
+#include "platform/Log.h"
 #include "platform/PumpedGuiQueue.h"
 #include "protocol/MessageCodec.h"
 #include "protocol/MessageKinds.h"
@@ -30,8 +32,10 @@
 #include "session/LanDatagram.h"
 #include "session/LanServer.h"
 #include "session/NetworkService.h"
+#include "session/RefusalLog.h"
 #include "session/StreamConnection.h"
 #include "tests/roomkey/CryptoUnderTest.h"
+#include "tests/session/RecordingLogSink.h"
 
 namespace zorvi {
 namespace {
@@ -363,6 +367,15 @@ class KeyedDatagramTest : public ::testing::Test {
     socket.send_to(asio::buffer(bytes), asio::ip::udp::endpoint(asio::ip::address_v4::loopback(), receiver.port()));
   }
 
+  // Refusals are counted on the network thread, with no event for the GUI thread to wake on.
+  bool countedWithin(std::uint64_t refusals) {
+    const auto deadline = std::chrono::steady_clock::now() + EVENT_WAIT;
+    while (room.refusedDatagrams() < refusals && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return room.refusedDatagrams() == refusals;
+  }
+
   std::unique_ptr<Crypto> crypto = cryptoUnderTest();
   KeyedRoom room{*crypto, keyOf(*crypto, ROOM_PASSPHRASE)};
   PumpedGuiQueue gui;
@@ -411,6 +424,39 @@ TEST_F(KeyedDatagramTest, AnOversizedDatagramIsRefusedAndAnEndpointsOwnIsDropped
   gui.runUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(received.datagrams, std::vector<std::string>{"last"});
   EXPECT_EQ(room.refusedDatagrams(), 1u);
+}
+
+// A recorded scan replayed a thousand times: every copy is counted, the first few get a line each
+// and the rest wait for the interval's summary, and the room's next scan still arrives.
+TEST_F(KeyedDatagramTest, AFloodOfRepeatsIsCountedWithoutALineEach) {
+  test::RecordingLogSink log;
+  installDiagnosticLog(&log);
+  DatagramSeal controller(*crypto, room.key().datagramKey);
+  const std::string recorded = controller.seal("zorvi局域网扫描：127.0.0.1");
+  sendRaw(recorded);
+  constexpr std::uint64_t COPIES = 1000;
+  constexpr std::uint64_t BATCH = 50;  // within the loopback socket's buffer, so that none is lost
+  bool allCounted = true;
+  for (std::uint64_t sent = 0; sent < COPIES && allCounted; sent += BATCH) {
+    for (std::uint64_t copy = 0; copy < BATCH; ++copy) {
+      sendRaw(recorded);
+    }
+    allCounted = countedWithin(sent + BATCH);
+  }
+  const std::string next = controller.seal("zorvi局域网扫描：127.0.0.1");
+  sendRaw(next);
+  const bool nextArrived = gui.runUntil([&] { return received.datagrams.size() == 2; }, EVENT_WAIT);
+  installDiagnosticLog(nullptr);
+
+  ASSERT_TRUE(allCounted) << room.refusedDatagrams() << " of " << COPIES << " counted";
+  EXPECT_TRUE(nextArrived);
+  const std::vector<std::string> lines = log.lines();
+  const auto ignored = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("room key: ignored a datagram: it repeats a datagram already taken (from 127.0.0.1)") == 0;
+  });
+  EXPECT_EQ(static_cast<std::size_t>(ignored), REFUSALS_LOGGED_ONE_BY_ONE);
+  EXPECT_LE(lines.size(), REFUSALS_LOGGED_ONE_BY_ONE + 1) << "a summary at most, should the interval end; the "
+                                                          << "last line: " << lines.back();
 }
 
 }  // namespace

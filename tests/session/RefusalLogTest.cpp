@@ -1,5 +1,5 @@
-// What the diagnostic log says about refused connections: a line each while they are few, one line
-// an interval once they flood, and the running count always exact.
+// What the diagnostic log says about refused connections and ignored datagrams: a line each while
+// they are few, one line an interval once they flood, and the running count always exact.
 
 #include "session/RefusalLog.h"
 
@@ -19,6 +19,8 @@ const RefusalLog::TimePoint START{std::chrono::hours(100)};
 constexpr char NOT_KEYED[] = "handshake: the peer is not keyed (no room key, or another program)";
 constexpr char NO_PROOF[] = "no proof of the room key within 3000 ms";
 constexpr char FULL[] = "too many connections from its address are still to prove the room key";
+constexpr char UNSEALED[] = "it is not sealed with a room key";
+constexpr char REPEATED[] = "it repeats a datagram already taken";
 
 // One refusal (a peer given) or a look for a summary that is due (no peer), at `atMs`.
 struct Step {
@@ -47,7 +49,7 @@ std::string single(const std::string& peer, const std::string& reason, int soFar
 }
 
 TEST(RefusalLog, AFewRefusalsGetALineEachAndAFloodOneLineAnInterval) {
-  RefusalLog log;
+  RefusalLog log(Refused::Connections);
   std::uint64_t refused = 0;
   play(log, refused,
        {
@@ -75,7 +77,7 @@ TEST(RefusalLog, AFewRefusalsGetALineEachAndAFloodOneLineAnInterval) {
 }
 
 TEST(RefusalLog, AThousandRefusalsInASecondWriteFourLines) {
-  RefusalLog log;
+  RefusalLog log(Refused::Connections);
   std::uint64_t refused = 0;
   std::size_t lines = 0;
   for (int index = 0; index < 1000; ++index) {
@@ -93,7 +95,7 @@ TEST(RefusalLog, AThousandRefusalsInASecondWriteFourLines) {
 }
 
 TEST(RefusalLog, ASummaryNamesTheCommonestReasonsAndAddressesAndCountsTheRest) {
-  RefusalLog log;
+  RefusalLog log(Refused::Connections);
   std::uint64_t refused = 0;
   for (std::size_t index = 0; index < REFUSALS_LOGGED_ONE_BY_ONE; ++index) {
     log.refused("10.0.0.1:1", NOT_KEYED, ++refused, START);
@@ -113,6 +115,29 @@ TEST(RefusalLog, ASummaryNamesTheCommonestReasonsAndAddressesAndCountsTheRest) {
       "(error 3), 197 for other reasons; 10 from 10.0.1.0, 9 from 10.0.1.1, 8 from 10.0.1.2, 7 from 10.0.1.3, 201 "
       "from other addresses (238 connections refused so far)";
   EXPECT_EQ(*summary, expected);
+}
+
+// A datagram flood (a recorded sweep replayed, say) is held back and summed up like a connection
+// flood, in the words of datagrams, the address alone naming its sender.
+TEST(RefusalLog, DatagramsAreIgnoredALineEachThenSummedUp) {
+  RefusalLog log(Refused::Datagrams);
+  std::uint64_t ignored = 0;
+  const auto line = [](const std::string& from, const std::string& reason, int soFar) {
+    return "ignored a datagram: " + reason + " (from " + from + ") (" + std::to_string(soFar) +
+           " datagrams ignored so far)";
+  };
+  std::vector<Step> steps = {
+      {0, "10.77.1.13", UNSEALED, {line("10.77.1.13", UNSEALED, 1)}},
+      {100, "10.77.1.13", REPEATED, {line("10.77.1.13", REPEATED, 2)}},
+      {200, "10.77.1.14", REPEATED, {line("10.77.1.14", REPEATED, 3)}},
+  };
+  for (int copy = 0; copy < 40; ++copy) {
+    steps.push_back({300 + copy, copy < 30 ? "10.77.1.13" : "10.77.1.14", copy < 39 ? REPEATED : UNSEALED, {}});
+  }
+  steps.push_back({10000, nullptr, nullptr,
+                   {"ignored 40 more datagrams in 10 s: 39 " + std::string(REPEATED) + ", 1 " + UNSEALED +
+                    "; 30 from 10.77.1.13, 10 from 10.77.1.14 (43 datagrams ignored so far)"}});
+  play(log, ignored, steps);
 }
 
 }  // namespace

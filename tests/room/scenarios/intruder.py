@@ -37,7 +37,9 @@ WRONG_KEY = "另一间房的钥匙 not this room's key"
 KEYED_TEXT = "机密的操作员文本：只给房间里的机器"
 BUDGET_SECONDS = 480
 SETTLE_SECONDS = 6
-LOG_WAIT_SECONDS = 15
+# A refusal that is held back for the interval's summary is in the log within the interval (10 s)
+# and the second between the listener's looks.
+LOG_WAIT_SECONDS = 25
 ANNOUNCE_LISTEN_SECONDS = 6
 REPLAY_WAIT_SECONDS = 30
 SWEEP_REPLAYS = 20
@@ -203,16 +205,41 @@ def room_key_lines(machine, text):
             if "room key: " in line and text in line]
 
 
-def await_new_line(machine, text, seen):
-    """The latest "room key" line holding `text`, once there are more than `seen` of them."""
-    lines = wait_until(f"{machine.name} log: line {seen + 1} with {text!r}", LOG_WAIT_SECONDS,
-                       lambda: (lambda found: found if len(found) > seen else None)(room_key_lines(machine, text)),
+# "ignored 40 more datagrams in 10 s: 39 <reason>, 1 <reason>; 30 from <address>, 10 from <address>
+# (43 datagrams ignored so far)": the commonest reasons and senders, each counted apart.
+DATAGRAM_SUMMARY = re.compile(r"^ignored \d+ more datagrams in \d+ s: (.*); (.*) \(\d+ datagrams ignored so far\)$")
+
+
+def ignored(machine, reason, sender):
+    """How many datagrams from `sender` the machine's log says it ignored for `reason`, and the
+    latest line that counts them: a line each for the first few of an interval, then a summary. A
+    summary counts reasons and senders apart: here it counts where it names `sender` at all."""
+    count, latest = 0, None
+    one = f"ignored a datagram: {reason} (from {sender}) ("
+    for line in room_key_lines(machine, "ignored "):
+        if line.startswith(one):
+            count, latest = count + 1, line
+            continue
+        summary = DATAGRAM_SUMMARY.match(line)
+        named = summary and re.search(rf"(^|, )\d+ from {re.escape(sender)}(, |$)", summary.group(2))
+        held = named and re.search(rf"(^|, )(\d+) {re.escape(reason)}(, |$)", summary.group(1))
+        if held:
+            count, latest = count + int(held.group(2)), line
+    return count, latest
+
+
+def await_ignored(machine, reason, sender, seen, more=1):
+    """The latest line counting datagrams from `sender` ignored for `reason`, once they are at least
+    `more` more than `seen`."""
+    wanted = seen + more
+    found = wait_until(f"{machine.name} log: {wanted} datagrams from {sender} ignored: {reason}", LOG_WAIT_SECONDS,
+                       lambda: (lambda told: told if told[0] >= wanted else None)(ignored(machine, reason, sender)),
                        interval=0.5)
-    return lines[-1]
+    return found[1]
 
 
-def counts(machines, text):
-    return {machine.name: len(room_key_lines(machine, text)) for machine in machines}
+def counts(machines, reason, sender):
+    return {machine.name: ignored(machine, reason, sender)[0] for machine in machines}
 
 
 def tcp_peers(machine):
@@ -240,15 +267,14 @@ def check_room_holds(room, what):
 def program_scan(room, outcomes, attack, log_reason):
     """m3's program presses scan: no keyed machine answers it, and m1 logs why."""
     m1, m3 = room["m1"], room["m3"]
-    reason = f"{log_reason} (from {m3.address})"
-    seen = len(room_key_lines(m1, reason))
+    seen = ignored(m1, log_reason, m3.address)[0]
     m3.click(SCAN)
     time.sleep(SETTLE_SECONDS)
     m3_rows, m3_connections = rows_of(m3), tcp_peers(m3)
     check(m3_rows == [], f"{attack}: m3 lists {m3_rows}")
     check(m3_connections == [], f"{attack}: connections of m3 on 18257: {m3_connections}")
     held = check_room_holds(room, attack)
-    logged = await_new_line(m1, reason, seen)
+    logged = await_ignored(m1, log_reason, m3.address, seen)
     outcomes.add(attack, "no keyed machine connects to m3; m3 lists nothing; ctl keeps m1, m2",
                  f"m3 lists 0 rows, has 0 connections after {SETTLE_SECONDS} s; {held}; m1 log: \"{logged}\"")
 
@@ -357,15 +383,15 @@ def raw_peer_attacks(room, outcomes):
     ctl, m1, m2, m3 = room["ctl"], room["m1"], room["m2"], room["m3"]
     keyed = (ctl, m1, m2)
     broadcast = m3.address.rsplit(".", 1)[0] + ".255"
-    unsealed = f"it is not sealed with a room key (from {m3.address})"
-    wrong_tag = f"its tag does not match the room key (from {m3.address})"
-    repeated = f"it repeats a datagram already taken (from {m3.address})"
+    unsealed = "it is not sealed with a room key"
+    wrong_tag = "its tag does not match the room key"
+    repeated = "it repeats a datagram already taken"
 
-    seen = counts(keyed, unsealed)
+    seen = counts(keyed, unsealed, m3.address)
     announced = peer(room, "announce", m3.address, str(ANNOUNCE_LISTEN_SECONDS),
                      *[m.address for m in keyed], broadcast)
     check(announced["connections"] == [], f"connections to the intruder: {announced['connections']}")
-    logged = [await_new_line(machine, unsealed, seen[machine.name]) for machine in keyed][-1]
+    logged = [await_ignored(machine, unsealed, m3.address, seen[machine.name]) for machine in keyed][-1]
     outcomes.add(f"raw peer: unkeyed scans announcing {m3.address} to ctl, m1, m2 and {broadcast}, "
                  f"listening on TCP 18257", "no keyed machine connects",
                  f"0 connections in {ANNOUNCE_LISTEN_SECONDS} s; ctl, m1, m2 log: \"{logged}\"")
@@ -389,25 +415,25 @@ def raw_peer_attacks(room, outcomes):
                      "connection closed, nothing delivered, m3 never listed",
                      "; ".join(results) + f"; each log: \"{logged}\"; ctl lists only m1, m2")
 
-    seen = counts((m1, m2), unsealed)
+    seen = counts((m1, m2), unsealed, m3.address)
     peer(room, "disconnect", m1.address, m2.address)
     time.sleep(SETTLE_SECONDS)
     held = check_room_holds(room, "disconnect datagrams")
-    logged = [await_new_line(machine, unsealed, seen[machine.name]) for machine in (m1, m2)][-1]
+    logged = [await_ignored(machine, unsealed, m3.address, seen[machine.name]) for machine in (m1, m2)][-1]
     outcomes.add("raw peer: disconnect datagrams \"zorvi断开服务器连接\" to m1, m2",
                  "m1, m2 stay connected to ctl", f"{held}; m1 log: \"{logged}\"")
 
-    seen_repeats, seen_tags = counts((m1, m2), repeated), counts((m1, m2), wrong_tag)
+    seen_repeats, seen_tags = counts((m1, m2), repeated, m3.address), counts((m1, m2), wrong_tag, m3.address)
     result = peer_while_ctl_scans(room, "replay", m3.address, ctl.address, str(REPLAY_WAIT_SECONDS),
                                   m1.address, m2.address)
     check(result["carries_scan"] and result["altered"], f"replay: {result}")
     check(result["connections"] == [], f"connections to the intruder after the altered scan: {result['connections']}")
     wait_until("m1, m2 listed again after ctl's scan", 30,
                lambda: rows_of(ctl) == sorted([m1.address, m2.address]))
-    logged = [await_new_line(machine, repeated, seen_repeats[machine.name]) for machine in (m1, m2)][-1]
+    logged = [await_ignored(machine, repeated, m3.address, seen_repeats[machine.name]) for machine in (m1, m2)][-1]
     outcomes.add(f"raw peer: replays ctl's sealed scan ({result['captured_bytes']} B, taken off the "
                  "broadcast) to m1, m2", "ignored as a repeat", f"m1, m2 log: \"{logged}\"")
-    logged = [await_new_line(machine, wrong_tag, seen_tags[machine.name]) for machine in (m1, m2)][-1]
+    logged = [await_ignored(machine, wrong_tag, m3.address, seen_tags[machine.name]) for machine in (m1, m2)][-1]
     outcomes.add(f"raw peer: the same sealed scan with the announced address changed to {m3.address}",
                  "ignored (tag); no connection to m3",
                  f"0 connections in 5 s; m1 log: \"{logged}\"")
@@ -420,20 +446,20 @@ def replayed_sweep(room, outcomes, earlier):
     as a repeat, ctl keeps both rows, and neither machine's connection to ctl is made anew (its
     local port stays); the sweep ctl sent itself leaves the connections as they are too."""
     ctl, m1, m2, m3 = room["ctl"], room["m1"], room["m2"], room["m3"]
-    repeated = f"it repeats a datagram already taken (from {m3.address})"
+    repeated = "it repeats a datagram already taken"
     stays = f"scan received from {ctl.address}, the controller this machine is connected to: the connection stays"
     ports = {machine.name: ports_to(machine, ctl) for machine in (m1, m2)}
     check(all(len(found) == 1 for found in ports.values()), f"connections to ctl before the recorded sweep: {ports}")
-    seen_repeats = counts((m1, m2), repeated)
+    seen_repeats = counts((m1, m2), repeated, m3.address)
     seen_stays = {machine.name: len(log_lines(machine, "discovery", stays)) for machine in (m1, m2)}
 
     result = peer_while_ctl_scans(room, "sweep", ctl.address, str(REPLAY_WAIT_SECONDS), str(SWEEP_REPLAYS),
                                   m1.address, m2.address)
     peer(room, "resend", earlier, str(SWEEP_REPLAYS), m1.address, m2.address)
+    logged = {}
     for machine in (m1, m2):
-        wait_until(f"{machine.name}: {2 * SWEEP_REPLAYS} more repeats refused", LOG_WAIT_SECONDS,
-                   lambda: counts([machine], repeated)[machine.name] >= seen_repeats[machine.name] + 2 * SWEEP_REPLAYS,
-                   interval=0.5)
+        logged[machine.name] = await_ignored(machine, repeated, m3.address, seen_repeats[machine.name],
+                                             2 * SWEEP_REPLAYS)
         wait_until(f"{machine.name}: ctl's own sweep taken, its connection kept", LOG_WAIT_SECONDS,
                    lambda: len(log_lines(machine, "discovery", stays)) > seen_stays[machine.name], interval=0.5)
     time.sleep(SETTLE_SECONDS)
@@ -444,7 +470,8 @@ def replayed_sweep(room, outcomes, earlier):
                  f"{SWEEP_REPLAYS} times at m1, m2 while they are connected to ctl, then the earlier one as often",
                  "every copy refused as a repeat; the rows stay; no connection to ctl is made anew",
                  f"{held}; local ports to ctl {after['m1'][0]} (m1), {after['m2'][0]} (m2) before and after; "
-                 f"m1, m2 log {2 * SWEEP_REPLAYS} more \"{repeated}\", and for ctl's own sweep \"{stays}\"")
+                 f"m1, m2 count {2 * SWEEP_REPLAYS} more ignored as repeats (m1 log: \"{logged['m1']}\"), and "
+                 f"for ctl's own sweep \"{stays}\"")
 
 
 def peer_while_ctl_scans(room, *args):
@@ -488,7 +515,7 @@ def main():
         scan_and_list(room)
         time.sleep(SETTLE_SECONDS)
         check(m3.dump().connection_label() == NO_CONNECTION, f"m3 answered ctl: {m3.dump().connection_label()!r}")
-        logged = await_new_line(m3, f"its tag does not match the room key (from {ctl.address})", 0)
+        logged = await_ignored(m3, "its tag does not match the room key", ctl.address, 0)
         outcomes.add("ctl scans again with m3 holding another key", "ctl lists m1, m2 only; m3 does not answer",
                      f"{check_room_holds(room, 'the scan')}; m3 label {NO_CONNECTION}; m3 log: \"{logged}\"")
 
