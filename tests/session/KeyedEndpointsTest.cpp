@@ -431,6 +431,7 @@ TEST_F(KeyedDatagramTest, AnOversizedDatagramIsRefusedAndAnEndpointsOwnIsDropped
 TEST_F(KeyedDatagramTest, AFloodOfRepeatsIsCountedWithoutALineEach) {
   test::RecordingLogSink log;
   installDiagnosticLog(&log);
+  const auto started = std::chrono::steady_clock::now();
   DatagramSeal controller(*crypto, room.key().datagramKey);
   const std::string recorded = controller.seal("zorvi局域网扫描：127.0.0.1");
   sendRaw(recorded);
@@ -455,8 +456,9 @@ TEST_F(KeyedDatagramTest, AFloodOfRepeatsIsCountedWithoutALineEach) {
     return line.find("room key: ignored a datagram: it repeats a datagram already taken (from 127.0.0.1)") == 0;
   });
   EXPECT_EQ(static_cast<std::size_t>(ignored), REFUSALS_LOGGED_ONE_BY_ONE);
-  EXPECT_LE(lines.size(), REFUSALS_LOGGED_ONE_BY_ONE + 1) << "a summary at most, should the interval end; the "
-                                                          << "last line: " << lines.back();
+  // A summary for each interval the flood went on into (none where it took under 10 s).
+  const auto intervals = static_cast<std::size_t>((std::chrono::steady_clock::now() - started) / REFUSAL_LOG_INTERVAL);
+  EXPECT_LE(lines.size(), REFUSALS_LOGGED_ONE_BY_ONE + intervals) << "the last line: " << lines.back();
 }
 
 }  // namespace
