@@ -21,17 +21,18 @@ std::optional<RoomKey> deriveLoggedRoomKey(Crypto& crypto, const KeyMaterial& ma
 }
 
 void KeyedRoom::refuseConnection(std::string_view peer, std::string_view reason) {
-  const std::lock_guard lock(refusalLogMutex_);
-  const std::uint64_t count = ++refusedConnections_;
-  for (const std::string& line : connectionRefusals_.refused(peer, reason, count, std::chrono::steady_clock::now())) {
-    logEvent("room key", line);
-  }
+  refuse(connectionRefusals_, refusedConnections_, peer, reason);
 }
 
 void KeyedRoom::refuseDatagram(std::string_view from, std::string_view reason) {
+  refuse(datagramRefusals_, refusedDatagrams_, from, reason);
+}
+
+void KeyedRoom::refuse(RefusalLog& log, std::atomic<std::uint64_t>& refused, std::string_view peer,
+                       std::string_view reason) {
   const std::lock_guard lock(refusalLogMutex_);
-  const std::uint64_t count = ++refusedDatagrams_;
-  for (const std::string& line : datagramRefusals_.refused(from, reason, count, std::chrono::steady_clock::now())) {
+  const std::uint64_t count = ++refused;
+  for (const std::string& line : log.refused(peer, reason, count, std::chrono::steady_clock::now())) {
     logEvent("room key", line);
   }
 }

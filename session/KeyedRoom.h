@@ -48,6 +48,8 @@ class KeyedRoom {
   std::uint64_t refusedDatagrams() const { return refusedDatagrams_.load(); }
 
  private:
+  void refuse(RefusalLog& log, std::atomic<std::uint64_t>& refused, std::string_view peer, std::string_view reason);
+
   Crypto& crypto_;
   const RoomKey key_;
   OwnNonces ownNonces_;

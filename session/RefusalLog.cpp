@@ -38,9 +38,16 @@ std::string listed(Named named, std::uint64_t unnamed, std::string_view before, 
 
 }  // namespace
 
+std::string_view RefusalLog::things() const {
+  return what_ == Refused::Connections ? "connections" : "datagrams";
+}
+
+std::string_view RefusalLog::verb() const {
+  return what_ == Refused::Connections ? "refused" : "ignored";
+}
+
 std::string RefusalLog::soFar(std::uint64_t refusedSoFar) const {
-  return " (" + std::to_string(refusedSoFar) +
-         (what_ == Refused::Connections ? " connections refused so far)" : " datagrams ignored so far)");
+  return " (" + std::to_string(refusedSoFar) + " " + std::string(things()) + " " + std::string(verb()) + " so far)";
 }
 
 std::vector<std::string> RefusalLog::refused(std::string_view peer, std::string_view reason, std::uint64_t refusedSoFar,
@@ -85,10 +92,9 @@ bool RefusalLog::intervalOver(TimePoint now) const {
 
 std::string RefusalLog::summary(std::uint64_t refusedSoFar, TimePoint now) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - *intervalStart_).count();
-  std::string line = (what_ == Refused::Connections ? "refused " : "ignored ") + std::to_string(held_) +
-                     (what_ == Refused::Connections ? " more connections in " : " more datagrams in ") +
-                     std::to_string(seconds) + " s: " + listed(reasons_.named, reasons_.unnamed, " ", " for other reasons") + "; " +
-                     listed(addresses_.named, addresses_.unnamed, " from ", " from other addresses") +
+  std::string line = std::string(verb()) + " " + std::to_string(held_) + " more " + std::string(things()) + " in " +
+                     std::to_string(seconds) + " s: " + listed(reasons_.named, reasons_.unnamed, " ", " for other reasons") +
+                     "; " + listed(addresses_.named, addresses_.unnamed, " from ", " from other addresses") +
                      soFar(refusedSoFar);
   held_ = 0;
   reasons_ = {};

@@ -48,6 +48,9 @@ class RefusalLog {
 
   bool intervalOver(TimePoint now) const;
   std::string summary(std::uint64_t refusedSoFar, TimePoint now);
+  // "connections" and "refused", or "datagrams" and "ignored".
+  std::string_view things() const;
+  std::string_view verb() const;
   std::string soFar(std::uint64_t refusedSoFar) const;
 
   const Refused what_;
