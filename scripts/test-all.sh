@@ -44,12 +44,20 @@ cmake --preset tsan >/dev/null && cmake --build --preset tsan -j "$jobs" --targe
   { echo "BUILD FAILED: tsan"; exit 1; }
 
 summary=()
+details=()  # what each failure said, for the end of the output (all that a CI page may show)
+# <label> <log>: gtest's failure messages and the start of each ThreadSanitizer report, bounded.
+keep_details() {
+  local found
+  mapfile -t found < <(awk '/: Failure$/ || /^WARNING: ThreadSanitizer/ { n = 8 } n > 0 { print "    " $0; n-- }' "$2" | head -n 60)
+  details+=("$1:" "${found[@]}")
+}
 summarise() {  # <label> <log>: the ctest tally line, how many of its tests were skipped, and which failed
   local tally skipped failed
   tally=$(grep -E '^[0-9]+% tests passed' "$2" | tail -n 1)
   skipped=$(grep -c -E '\*\*\*Skipped' "$2")
   failed=$(sed -n '/^The following tests FAILED:/,/^$/s/^[[:space:]]*[0-9]* - \([^ ]*\).*/\1/p' "$2" | tr '\n' ' ')
   summary+=("$1: ${tally:-no tally (ctest did not finish)}; $skipped skipped${failed:+; failed: $failed}")
+  [ -n "$failed" ] && keep_details "$1" "$2"
 }
 
 echo "=== tests: native (AddressSanitizer, UBSan)"
@@ -74,6 +82,7 @@ for suite in "${threaded_tests[@]}"; do
     failed=$(sed -n 's/^\[  FAILED  \] \([^ ]*\) (.*/\1/p' "$logs/tsan-$suite" | sort -u | tr '\n' ' ')
     races=$(grep -c '^WARNING: ThreadSanitizer' "$logs/tsan-$suite")
     tsan_failed+=("$suite (${failed:-$races reports})")
+    keep_details "ThreadSanitizer, $suite" "$logs/tsan-$suite"
   fi
 done
 summary+=("ThreadSanitizer: ${#threaded_tests[@]} suites, ${#tsan_failed[@]} failed${tsan_failed[*]:+: ${tsan_failed[*]}}")
@@ -152,6 +161,10 @@ fi
 
 echo "=== summary"
 printf '    %s\n' "${summary[@]}"
+if [ ${#details[@]} -gt 0 ]; then
+  echo "=== what the failures said"
+  printf '    %s\n' "${details[@]}"
+fi
 
 if [ $status -eq 0 ]; then echo "ALL TESTS PASSED"; else echo "SOME TESTS FAILED"; fi
 exit $status

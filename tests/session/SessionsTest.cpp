@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,12 +26,27 @@ const std::string SCAN_FROM_CONTROLLER = std::string(TEXT_SCAN_PREFIX) + "127.0.
 
 class Sessions : public ::testing::Test, public LanRoom {
  protected:
+  // A failed test shows what the machines logged: which connection was made, ended or replaced.
+  void SetUp() override { installDiagnosticLog(&machinesLog_); }
+  void TearDown() override {
+    installDiagnosticLog(nullptr);
+    if (HasFailure()) {
+      std::cout << "what the machines logged:\n";
+      for (const std::string& line : machinesLog_.lines()) {
+        std::cout << "  " << line << "\n";
+      }
+    }
+  }
+
   // The controlled machine answers a scan and waits until the controller has listed it.
   void answerScan(TestMachine& machine) {
     const std::size_t before = controller->clients.rowCount();
     machine.lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);
     ASSERT_TRUE(pumpUntil([&] { return controller->clients.rowCount() > before; }));
   }
+
+ private:
+  test::RecordingLogSink machinesLog_;
 };
 
 TEST_F(Sessions, ScanAnswerGreetsIsAskedForItsProfileAndIsListed) {
