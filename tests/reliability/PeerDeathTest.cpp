@@ -117,11 +117,14 @@ class SweepDeath : public testing::Test, public ReliabilityRoom {
     return std::make_unique<TestMachine>(network, gui, sampleProfile(user), LanPorts{0, datagramPort, 0, controllerPort});
   }
   std::unique_ptr<TestMachine> controllerSweeping(std::uint16_t sweepPort) {
-    return std::make_unique<TestMachine>(network, gui, sampleProfile("controller"), LanPorts{controllerPort, 0, sweepPort, 0},
+    return std::make_unique<TestMachine>(network, gui, sampleProfile("controller"),
+                                         LanPorts{controllerHold.release(), 0, sweepPort, 0},
                                          std::vector<std::string>{CONTROLLER_ADDRESS});
   }
 
-  const std::uint16_t controllerPort = freePort(false);
+  // The swept machines are made first and answer to this port, which the controller opens later.
+  HeldPort controllerHold{HeldPort::Protocol::Tcp};
+  const std::uint16_t controllerPort = controllerHold.port();
 };
 
 TEST_F(SweepDeath, aMachineDyingWhileSweptLeavesNoRowAndTheNextOneIsListed) {

@@ -27,7 +27,7 @@ namespace {
 
 using test::CONTROLLED_ADDRESS;
 using test::CONTROLLER_ADDRESS;
-using test::freePort;
+using test::HeldPort;
 using test::TestMachine;
 
 constexpr char ROOM_PASSPHRASE[] = "lab 3, second floor, bench B";
@@ -53,7 +53,7 @@ class RecordingLink final : public ControllerLinkEvents {
 class KeyedScans : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(recorder.open(sweepPort));
+    ASSERT_TRUE(recorder.open(sweepHold.release()));
     machine.machine.lan.watchControllerLink(link);
   }
 
@@ -108,11 +108,10 @@ class KeyedScans : public ::testing::Test {
   std::unique_ptr<Crypto> crypto = cryptoUnderTest();
   const RoomKey key = deriveRoomKey(*crypto, ROOM_PASSPHRASE, TEST_ITERATIONS).value();
   PumpedGuiQueue gui;
-  const std::uint16_t listenPort = freePort(false);
-  const std::uint16_t sweepPort = freePort(true);
-  KeyedTestMachine controller{*crypto, key, gui, "controller", LanPorts{listenPort, 0, sweepPort, 0},
-                              CONTROLLER_ADDRESS};
-  KeyedTestMachine machine{*crypto, key, gui, "machine", LanPorts{0, 0, 0, listenPort}, CONTROLLED_ADDRESS};
+  HeldPort sweepHold{HeldPort::Protocol::Udp};  // the recorder's, from SetUp
+  KeyedTestMachine controller{*crypto, key, gui, "controller", LanPorts{0, 0, sweepHold.port(), 0}, CONTROLLER_ADDRESS};
+  KeyedTestMachine machine{*crypto, key, gui, "machine", LanPorts{0, 0, 0, controller.machine.lan.server().port()},
+                           CONTROLLED_ADDRESS};
   RecordingLink link;
   NetworkService openNetwork;  // the recorder takes the sealed bytes as they are
   lantest::RecordingDatagramEvents recorded;

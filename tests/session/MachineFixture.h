@@ -6,6 +6,7 @@
 #include <asio.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,16 +66,40 @@ class RecordingMachine : public LocalMachine {
   std::vector<std::string> log;
 };
 
-// A port nothing listens on right now (the kernel picks it; it is closed again at once).
-inline std::uint16_t freePort(bool udp) {
-  asio::io_context context;
-  if (udp) {
-    asio::ip::udp::socket socket(context, asio::ip::udp::endpoint(asio::ip::address_v4::loopback(), 0));
-    return socket.local_endpoint().port();
+// A loopback port this process keeps from every other socket, bound but not listening: a connect
+// to it is refused, and no endpoint opened on port 0 (nor any connect) is given it meanwhile. A
+// port merely found free and closed again could be handed to the next endpoint opened on port 0,
+// which would then answer for it. release() closes it for the endpoint meant to open on it next.
+class HeldPort {
+ public:
+  enum class Protocol { Tcp, Udp };
+
+  explicit HeldPort(Protocol protocol) {
+    if (protocol == Protocol::Tcp) {
+      tcp_.open(asio::ip::tcp::v4());
+      tcp_.bind(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+      port_ = tcp_.local_endpoint().port();
+    } else {
+      udp_.open(asio::ip::udp::v4());
+      udp_.bind(asio::ip::udp::endpoint(asio::ip::address_v4::loopback(), 0));
+      port_ = udp_.local_endpoint().port();
+    }
   }
-  asio::ip::tcp::acceptor acceptor(context, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-  return acceptor.local_endpoint().port();
-}
+
+  std::uint16_t port() const { return port_; }
+
+  std::uint16_t release() {
+    tcp_.close();
+    udp_.close();
+    return port_;
+  }
+
+ private:
+  asio::io_context context_;
+  asio::ip::tcp::socket tcp_{context_};
+  asio::ip::udp::socket udp_{context_};
+  std::uint16_t port_ = 0;
+};
 
 struct TestMachine {
   TestMachine(NetworkService& network, GuiThread& gui, MachineProfile profile, LanPorts ports,
@@ -94,31 +119,32 @@ inline MachineProfile sampleProfile(std::string user) {
                         "NVIDIA GeForce RTX 2060", "Default System BIOS", "537.58", "90.06.3F.00.5A"};
 }
 
-// One controller and the ports that make its answers and sweeps meet on loopback.
+// One controller, listening on a port of the system's choice, and the port its sweeps go to.
 class LanRoom {
  public:
-  LanRoom() : controllerPorts_{freePort(false), 0, freePort(true), 0} {
-    controller = std::make_unique<TestMachine>(network_, gui, sampleProfile("controller"), controllerPorts_,
-                                               std::vector<std::string>{CONTROLLER_ADDRESS});
-  }
+  LanRoom()
+      : controller(std::make_unique<TestMachine>(network_, gui, sampleProfile("controller"),
+                                                 LanPorts{0, 0, sweepHold_.port(), 0},
+                                                 std::vector<std::string>{CONTROLLER_ADDRESS})) {}
 
   // A controlled machine that answers scans by connecting to the controller.
-  std::unique_ptr<TestMachine> controlledMachine(std::string user, bool receivesSweeps = false) {
-    LanPorts ports{0, receivesSweeps ? controllerPorts_.sweep : std::uint16_t{0}, 0, controllerPorts_.listen};
-    return std::make_unique<TestMachine>(network_, gui, sampleProfile(std::move(user)), ports);
+  std::unique_ptr<TestMachine> controlledMachine(std::string user) {
+    return std::make_unique<TestMachine>(network_, gui, sampleProfile(std::move(user)),
+                                         LanPorts{0, 0, 0, controller->lan.server().port()});
   }
 
   bool pumpUntil(const std::function<bool()>& done) { return gui.runUntil(done, std::chrono::seconds(10)); }
   // Lets every event already on its way arrive.
   void settle() { gui.runUntil([] { return false; }, std::chrono::milliseconds(200)); }
 
-  std::uint16_t sweepPort() const { return controllerPorts_.sweep; }
+  // Kept from other endpoints until a test opens its own receiver there.
+  std::uint16_t releaseSweepPort() { return sweepHold_.release(); }
   NetworkService& network() { return network_; }
 
   PumpedGuiQueue gui;
 
  private:
-  LanPorts controllerPorts_;
+  HeldPort sweepHold_{HeldPort::Protocol::Udp};
   NetworkService network_;
 
  public:

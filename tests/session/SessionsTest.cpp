@@ -72,7 +72,11 @@ TEST_F(Sessions, ScanAnswerGreetsIsAskedForItsProfileAndIsListed) {
 TEST_F(Sessions, AProfileInTheSameReadAsTheGreetingIsListed) {
   auto machine = controlledMachine("bob");
   machine->lan.client().connect("127.0.0.1", controller->lan.server().port());
-  ASSERT_TRUE(pumpUntil([&] { return controller->view.status == "本机为服务器！"; }));
+  // Both ends must know of the connection: the controller may take it before the machine's
+  // connect completes.
+  ASSERT_TRUE(pumpUntil([&] {
+    return controller->view.status == "本机为服务器！" && machine->view.status == "已连接服务器：";
+  }));
   const std::string greetingAndProfile =
       "127.0.0.1" + MessageCodec::wrap(profileBody(joinProfile(test::sampleProfile("bob"))));
   ASSERT_TRUE(machine->lan.client().send(greetingAndProfile));
@@ -245,7 +249,8 @@ TEST_F(Sessions, TheDiagnosticLogTellsWhatTheNetworkDid) {
   installDiagnosticLog(&log);
   auto machine = controlledMachine("ivy");
   answerScan(*machine);
-  TestMachine refused(network(), gui, test::sampleProfile("jay"), LanPorts{0, 0, 0, test::freePort(false)});
+  const test::HeldPort refusing(test::HeldPort::Protocol::Tcp);
+  TestMachine refused(network(), gui, test::sampleProfile("jay"), LanPorts{0, 0, 0, refusing.port()});
   refused.lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);
   refused.lan.discovery().datagramArrived("not a scan");
   machine->lan.discovery().datagramArrived(TEXT_DISCONNECT);
@@ -354,7 +359,8 @@ TEST_F(Sessions, MalformedScanDatagramsChangeNothing) {
 }
 
 TEST_F(Sessions, AScanFromAnAddressThatRefusesLeavesTheLabelAndSendsNoGreeting) {
-  TestMachine machine(network(), gui, test::sampleProfile("hank"), LanPorts{0, 0, 0, test::freePort(false)});
+  const test::HeldPort refusing(test::HeldPort::Protocol::Tcp);
+  TestMachine machine(network(), gui, test::sampleProfile("hank"), LanPorts{0, 0, 0, refusing.port()});
   bool guiRanMeanwhile = false;
   machine.lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);
   // The connect runs on the network thread; the GUI thread goes on with other work meanwhile.
@@ -390,7 +396,7 @@ TEST_F(Sessions, TheScanButtonSweepsEverySubnetOfEachAddress) {
   } counter;
   NetworkService network;
   LanDatagram listener(network, gui, counter);
-  ASSERT_TRUE(listener.open(sweepPort()));
+  ASSERT_TRUE(listener.open(releaseSweepPort()));
 
   controller->lan.discovery().scanButton();
   ASSERT_TRUE(pumpUntil([&] { return counter.received.size() >= static_cast<std::size_t>(SWEEP_SUBNETS); }));
