@@ -9,13 +9,14 @@
 
 #include "LanTestPeers.h"
 #include "LanTestRecorders.h"
+#include "tests/session/HeldPort.h"
 #include "platform/PumpedGuiQueue.h"
 #include "session/NetworkService.h"
 
 namespace zorvi {
 namespace {
 
-using lantest::closedPort;
+using test::HeldPort;
 using lantest::RecordingClientEvents;
 using lantest::TestListener;
 using lantest::TestPeer;
@@ -92,7 +93,8 @@ TEST_F(LanClientTest, RefusedAndUnknownTargetsFailThroughTheEvent) {
   for (const std::string& host : {std::string("127.0.0.1"), std::string("no-such-host.invalid")}) {
     RecordingClientEvents failing;
     LanClient attempt(network, gui, failing);
-    attempt.connect(host, closedPort());
+    const HeldPort refusing(HeldPort::Protocol::Tcp);
+    attempt.connect(host, refusing.port());
     ASSERT_TRUE(pumpUntil([&] { return !failing.connectResults.empty(); })) << host;
     EXPECT_EQ(failing.connectResults, std::vector<bool>{false}) << host;
     EXPECT_FALSE(attempt.send("x")) << host;

@@ -122,10 +122,4 @@ bool TestListener::stopAnswering() {
   return false;
 }
 
-std::uint16_t closedPort() {
-  asio::io_context context;
-  asio::ip::tcp::acceptor acceptor(context, LOOPBACK_ANY_PORT);
-  return acceptor.local_endpoint().port();
-}
-
 }  // namespace zorvi::lantest

@@ -63,7 +63,4 @@ class TestListener {
   std::vector<std::unique_ptr<TestPeer>> fillers_;
 };
 
-// A port on which nothing listens (taken and released again).
-std::uint16_t closedPort();
-
 }  // namespace zorvi::lantest
