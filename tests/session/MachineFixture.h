@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/PumpedGuiQueue.h"
-#include "tests/session/HeldPort.h"
 #include "protocol/Payloads.h"
 #include "session/ClientList.h"
 #include "session/LanMachine.h"
 #include "session/NetworkService.h"
+#include "tests/session/HeldPort.h"
 
 namespace zorvi::test {
 

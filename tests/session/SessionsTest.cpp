@@ -254,7 +254,7 @@ TEST_F(Sessions, TheDiagnosticLogTellsWhatTheNetworkDid) {
   refused.lan.discovery().datagramArrived(SCAN_FROM_CONTROLLER);
   refused.lan.discovery().datagramArrived("not a scan");
   machine->lan.discovery().datagramArrived(TEXT_DISCONNECT);
-  ASSERT_TRUE(pumpUntil([&] { return controller->clients.rowCount() == 0; }));
+  EXPECT_TRUE(pumpUntil([&] { return controller->clients.rowCount() == 0; }));  // on to the uninstall either way
   settle();
   installDiagnosticLog(nullptr);
   log.flush();
