@@ -45,10 +45,12 @@ cmake --preset tsan >/dev/null && cmake --build --preset tsan -j "$jobs" --targe
 
 summary=()
 details=()  # what each failure said, for the end of the output (all that a CI page may show)
-# <label> <log>: gtest's failure messages and the start of each ThreadSanitizer report, bounded.
+# <label> <log>: gtest's failure messages, the start of each ThreadSanitizer report, and the
+# scripted tests' "FAIL:" lines with what follows them (a failed installer step's log), bounded.
 keep_details() {
   local found
-  mapfile -t found < <(awk '/: Failure$/ || /^WARNING: ThreadSanitizer/ { n = 8 } n > 0 { print "    " $0; n-- }' "$2" | head -n 60)
+  mapfile -t found < <(awk '/: Failure$/ || /^WARNING: ThreadSanitizer/ { n = 8 } /FAIL: / { n = 28 }
+    n > 0 { print "    " $0; n-- }' "$2" | head -n 60)
   details+=("$1:" "${found[@]}")
 }
 summarise() {  # <label> <log>: the ctest tally line, how many of its tests were skipped, and which failed

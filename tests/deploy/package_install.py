@@ -16,6 +16,7 @@ runs 32-bit code, and must be the 64-bit one where it does not (exit 77 otherwis
 
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -26,6 +27,7 @@ REPO = Path(__file__).resolve().parents[2]
 LOADER = "/usr/lib/wine/wine64"
 RECORDED_TOOLS = ("netsh", "schtasks", "icacls")
 MSIEXEC_SECONDS = 180
+LOG_LINES_SHOWN = 25  # from a failed msiexec's log
 # A key file as an administrator saves one: GBK, as the program reads it, with a CR LF line end.
 ROOM_KEY = "实验室的房间钥匙 lab room key 2026\r\n".encode("gbk")
 
@@ -71,6 +73,7 @@ class Machine:
                 # A prefix made where no 32-bit code runs has an empty 32-bit system folder: a 32-bit
                 # package's key actions then run Wine's 64-bit tools from there.
                 shutil.copyfile(windows / "system32" / tool, self.tools / tool)
+        self.runs, self.last_log, self.last_code = 0, None, None
         self.seen_calls = {tool: 0 for tool in RECORDED_TOOLS}
         self.step_calls = []  # what the tools were asked since the last report
         # One wineserver for the whole test, so that each of the many short Wine processes starts
@@ -97,9 +100,26 @@ class Machine:
 
     def msiexec(self, *args):
         """msiexec's exit code as Linux sees it: 0 for success, anything else for failure (Wine's
-        codes above 255 arrive truncated)."""
-        return subprocess.run([LOADER, "msiexec", *args], env=self.env(), stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=MSIEXEC_SECONDS).returncode
+        codes above 255 arrive truncated). Each run keeps its verbose log for last_run()."""
+        self.runs += 1
+        self.last_log = self.prefix.parent / f"msiexec-{self.prefix.name}-{self.runs}.log"
+        self.last_code = subprocess.run([LOADER, "msiexec", *args, "/l*v", windows_path(self.last_log)],
+                                        env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        timeout=MSIEXEC_SECONDS).returncode
+        return self.last_code
+
+    def last_run(self):
+        """How the last msiexec ended: its exit code and the end of its log, for a failed step."""
+        try:
+            log = self.last_log.read_bytes()
+            lines = log.decode("utf-16" if log[:2] == b"\xff\xfe" else "utf-8", errors="replace").splitlines()
+        except OSError as error:
+            lines = [f"no log: {error}"]
+        # The actions that did not succeed and the errors said; else where the actions stopped.
+        lines = [line for line in lines if not line.startswith("Property(")]
+        said = [line for line in lines if re.search(r"Return value [2-9]|rror", line)]
+        shown = "\n        ".join(line.strip() for line in (said or lines)[-LOG_LINES_SHOWN:])
+        return f"msiexec exit code {self.last_code}; from its log:\n        {shown}"
 
     def new_calls(self, tool):
         """The command lines the tool was given since the last look."""
@@ -229,14 +249,14 @@ class Deployment:
 
     def plain_install_and_uninstall(self, version):
         machine = self.machine
-        check(machine.msiexec("/i", windows_path(self.package), "/qn") == 0, "plain install failed")
+        check(machine.msiexec("/i", windows_path(self.package), "/qn") == 0, f"plain install failed: {machine.last_run()}")
         check_installed(machine, self.exe, version, "plain install")
         check(not self.installed_key.exists(), "plain install: a key file appeared")
         check(machine.key_required() is None, "plain install: a key file is required")
         check_calls(machine, self.calls.install(keyed=False), "plain install")
         self.report("msiexec /i ZorviSync.msi /qn: installed")
 
-        check(machine.msiexec("/x", windows_path(self.package), "/qn") == 0, "uninstall failed")
+        check(machine.msiexec("/x", windows_path(self.package), "/qn") == 0, f"uninstall failed: {machine.last_run()}")
         check_nothing_left(machine, "uninstall")
         check_calls(machine, self.calls.uninstall(), "uninstall")
         self.report("msiexec /x ZorviSync.msi /qn: removed")
@@ -245,7 +265,7 @@ class Deployment:
         machine = self.machine
         check(machine.msiexec("/i", windows_path(self.package), "/qn", "AUTOSTART=1", "REQUIREROOMKEY=1",
                               self.key_option) == 0,
-              "install with the key, its requirement and autostart failed")
+              f"install with the key, its requirement and autostart failed: {machine.last_run()}")
         check_installed(machine, self.exe, version, "keyed install")
         check(self.installed_key.exists() and self.installed_key.read_bytes() == ROOM_KEY,
               "keyed install: the key was not copied")
@@ -265,7 +285,7 @@ class Deployment:
         machine = self.machine
         check(machine.msiexec("/i", windows_path(self.newer), "/qn", "AUTOSTART=1", "REQUIREROOMKEY=1",
                               self.key_option) == 0,
-              "upgrade failed")
+              f"upgrade failed: {machine.last_run()}")
         check_installed(machine, self.exe, newer_version, "upgrade")
         check(self.installed_key.exists() and self.installed_key.read_bytes() == ROOM_KEY, "upgrade: the key was lost")
         check(machine.key_required() == 1, f"upgrade: RequireRoomKey is {machine.key_required()}")
@@ -289,7 +309,7 @@ class Deployment:
         for folder in (machine.log_folder, machine.folder):
             for log in ("ZorviSync.log", "ZorviSync.1.log"):
                 (folder / log).write_bytes(b"log line\r\n")
-        check(machine.msiexec("/x", windows_path(self.newer), "/qn") == 0, "uninstall of the upgrade failed")
+        check(machine.msiexec("/x", windows_path(self.newer), "/qn") == 0, f"uninstall of the upgrade failed: {machine.last_run()}")
         check_nothing_left(machine, "uninstall of the upgrade")
         check(not machine.log_folder.exists(), f"uninstall of the upgrade: {machine.log_folder} left behind")
         check_calls(machine, self.calls.uninstall(), "uninstall of the upgrade")
