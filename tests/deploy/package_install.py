@@ -244,28 +244,32 @@ class Deployment:
         self.missing_key_option = f"ROOMKEYFILE={windows_path(key_source.with_name('missing.key'))}"
         self.installed_key = machine.folder / "ZorviSync.key"
 
+    def succeeds(self, what, *args):
+        """Runs msiexec with `args`; a failure is recorded with msiexec's exit code and log."""
+        if not check(self.machine.msiexec(*args) == 0, f"{what} failed"):
+            print("    " + self.machine.last_run(), flush=True)
+
     def report(self, what):
         step(f"{what}; left:\n" + self.machine.describe())
 
     def plain_install_and_uninstall(self, version):
         machine = self.machine
-        check(machine.msiexec("/i", windows_path(self.package), "/qn") == 0, f"plain install failed: {machine.last_run()}")
+        self.succeeds("plain install", "/i", windows_path(self.package), "/qn")
         check_installed(machine, self.exe, version, "plain install")
         check(not self.installed_key.exists(), "plain install: a key file appeared")
         check(machine.key_required() is None, "plain install: a key file is required")
         check_calls(machine, self.calls.install(keyed=False), "plain install")
         self.report("msiexec /i ZorviSync.msi /qn: installed")
 
-        check(machine.msiexec("/x", windows_path(self.package), "/qn") == 0, f"uninstall failed: {machine.last_run()}")
+        self.succeeds("uninstall", "/x", windows_path(self.package), "/qn")
         check_nothing_left(machine, "uninstall")
         check_calls(machine, self.calls.uninstall(), "uninstall")
         self.report("msiexec /x ZorviSync.msi /qn: removed")
 
     def keyed_install(self, version):
         machine = self.machine
-        check(machine.msiexec("/i", windows_path(self.package), "/qn", "AUTOSTART=1", "REQUIREROOMKEY=1",
-                              self.key_option) == 0,
-              f"install with the key, its requirement and autostart failed: {machine.last_run()}")
+        self.succeeds("install with the key, its requirement and autostart", "/i", windows_path(self.package), "/qn",
+                      "AUTOSTART=1", "REQUIREROOMKEY=1", self.key_option)
         check_installed(machine, self.exe, version, "keyed install")
         check(self.installed_key.exists() and self.installed_key.read_bytes() == ROOM_KEY,
               "keyed install: the key was not copied")
@@ -283,9 +287,8 @@ class Deployment:
         # removes them first. Given again, as the README's upgrade line does, the properties put
         # them back.
         machine = self.machine
-        check(machine.msiexec("/i", windows_path(self.newer), "/qn", "AUTOSTART=1", "REQUIREROOMKEY=1",
-                              self.key_option) == 0,
-              f"upgrade failed: {machine.last_run()}")
+        self.succeeds("upgrade", "/i", windows_path(self.newer), "/qn", "AUTOSTART=1", "REQUIREROOMKEY=1",
+                      self.key_option)
         check_installed(machine, self.exe, newer_version, "upgrade")
         check(self.installed_key.exists() and self.installed_key.read_bytes() == ROOM_KEY, "upgrade: the key was lost")
         check(machine.key_required() == 1, f"upgrade: RequireRoomKey is {machine.key_required()}")
@@ -309,7 +312,7 @@ class Deployment:
         for folder in (machine.log_folder, machine.folder):
             for log in ("ZorviSync.log", "ZorviSync.1.log"):
                 (folder / log).write_bytes(b"log line\r\n")
-        check(machine.msiexec("/x", windows_path(self.newer), "/qn") == 0, f"uninstall of the upgrade failed: {machine.last_run()}")
+        self.succeeds("uninstall of the upgrade", "/x", windows_path(self.newer), "/qn")
         check_nothing_left(machine, "uninstall of the upgrade")
         check(not machine.log_folder.exists(), f"uninstall of the upgrade: {machine.log_folder} left behind")
         check_calls(machine, self.calls.uninstall(), "uninstall of the upgrade")
